@@ -1,0 +1,231 @@
+#include "Registry.h"
+
+namespace {
+
+// Values are stored as "<type>:<text>" so that a read can check the registry type.
+const char kKeyMarker[] = "@key";
+
+QString encode(TRegistry::DataType type, const QString& text)
+{
+    switch (type) {
+    case TRegistry::DataType::Integer: return "dword:" + text;
+    case TRegistry::DataType::Float: return "float:" + text;
+    case TRegistry::DataType::Binary: return "hex:" + text;
+    default: return "sz:" + text;
+    }
+}
+
+TRegistry::DataType decodeType(const QString& stored, QString* text)
+{
+    const int colon = stored.indexOf(':');
+    const QString tag = colon < 0 ? QString() : stored.left(colon);
+    if (text)
+        *text = colon < 0 ? stored : stored.mid(colon + 1);
+    if (tag == "dword")
+        return TRegistry::DataType::Integer;
+    if (tag == "float")
+        return TRegistry::DataType::Float;
+    if (tag == "hex")
+        return TRegistry::DataType::Binary;
+    if (tag == "sz")
+        return TRegistry::DataType::String;
+    return TRegistry::DataType::Unknown;
+}
+
+[[noreturn]] void invalidType(const QString& name)
+{
+    throw ERegistryException(QString("Invalid data type for '%1'").arg(name).toStdString());
+}
+
+} // namespace
+
+TRegistry::TRegistry(Root root)
+    : FSettings(std::make_unique<QSettings>(QSettings::IniFormat,
+                                            root == Root::CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
+                                            "Vellumark", "Registry"))
+{
+}
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+QString TRegistry::groupOf(const QString& key) const
+{
+    QString path = key;
+    path.replace('\\', '/');
+    while (path.startsWith('/'))
+        path.remove(0, 1);
+    while (path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QString TRegistry::valueKey(const QString& name) const
+{
+    // Dots and slashes in value names must not nest groups.
+    QString escaped = name;
+    escaped.replace('%', "%25").replace('/', "%2F").replace('\\', "%5C");
+    return FCurrentPath + "/" + (escaped.isEmpty() ? QString("@default") : escaped);
+}
+
+bool TRegistry::KeyExists(const QString& key) const
+{
+    const QString group = groupOf(key);
+    return FSettings->contains(group + "/" + kKeyMarker);
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate)
+{
+    CloseKey();
+    const QString group = groupOf(key);
+    if (group.isEmpty())
+        return false;
+    if (!KeyExists(key)) {
+        if (!canCreate)
+            return false;
+        FSettings->setValue(group + "/" + kKeyMarker, QString());
+        FSettings->sync();
+        if (FSettings->status() != QSettings::NoError || !FSettings->isWritable())
+            return false;
+    }
+    FCurrentPath = group;
+    FReadOnly = false;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString& key)
+{
+    if (!OpenKey(key, false))
+        return false;
+    FReadOnly = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    if (!FCurrentPath.isEmpty() && !FReadOnly)
+        FSettings->sync();
+    FCurrentPath.clear();
+    FReadOnly = false;
+}
+
+bool TRegistry::DeleteKey(const QString& key)
+{
+    const QString group = groupOf(key);
+    if (!KeyExists(key))
+        return false;
+    FSettings->remove(group);
+    FSettings->sync();
+    return true;
+}
+
+bool TRegistry::ValueExists(const QString& name) const
+{
+    return !FCurrentPath.isEmpty() && FSettings->contains(valueKey(name));
+}
+
+TRegistry::DataType TRegistry::GetDataType(const QString& name) const
+{
+    if (!ValueExists(name))
+        return DataType::Unknown;
+    return decodeType(FSettings->value(valueKey(name)).toString(), nullptr);
+}
+
+QStringList TRegistry::GetValueNames() const
+{
+    QStringList names;
+    if (FCurrentPath.isEmpty())
+        return names;
+    FSettings->beginGroup(FCurrentPath);
+    for (QString key : FSettings->childKeys()) {
+        if (key == kKeyMarker)
+            continue;
+        if (key == "@default")
+            key.clear();
+        names << key.replace("%2F", "/").replace("%5C", "\\").replace("%25", "%");
+    }
+    FSettings->endGroup();
+    return names;
+}
+
+bool TRegistry::DeleteValue(const QString& name)
+{
+    requireWritable();
+    if (!ValueExists(name))
+        return false;
+    FSettings->remove(valueKey(name));
+    return true;
+}
+
+void TRegistry::requireWritable() const
+{
+    if (FCurrentPath.isEmpty())
+        throw ERegistryException("No registry key is open");
+    if (FReadOnly)
+        throw ERegistryException("The registry key is open read-only");
+}
+
+int TRegistry::ReadInteger(const QString& name) const
+{
+    QString text;
+    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Integer)
+        invalidType(name);
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        invalidType(name);
+    return value;
+}
+
+bool TRegistry::ReadBool(const QString& name) const { return ReadInteger(name) != 0; }
+
+QString TRegistry::ReadString(const QString& name) const
+{
+    QString text;
+    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::String)
+        invalidType(name);
+    return text;
+}
+
+double TRegistry::ReadFloat(const QString& name) const
+{
+    QString text;
+    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Float)
+        invalidType(name);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        invalidType(name);
+    return value;
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString& name) const
+{
+    QString text;
+    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Binary)
+        invalidType(name);
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+void TRegistry::WriteInteger(const QString& name, int value)
+{
+    requireWritable();
+    FSettings->setValue(valueKey(name), encode(DataType::Integer, QString::number(value)));
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value)
+{
+    requireWritable();
+    FSettings->setValue(valueKey(name), encode(DataType::String, value));
+}
+
+void TRegistry::WriteFloat(const QString& name, double value)
+{
+    requireWritable();
+    FSettings->setValue(valueKey(name), encode(DataType::Float, QString::number(value, 'g', 17)));
+}
+
+void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value)
+{
+    requireWritable();
+    FSettings->setValue(valueKey(name), encode(DataType::Binary, QString::fromLatin1(value.toHex())));
+}

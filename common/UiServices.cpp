@@ -1,0 +1,55 @@
+#include "UiServices.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+class TRealUiServices : public IUiServices
+{
+public:
+    void showError(QWidget* parent, const QString& text) override
+    {
+        QMessageBox::critical(parent, QString(), text);
+    }
+    void showInfo(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        QMessageBox::information(parent, caption, text);
+    }
+    bool confirm(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    }
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+    }
+    bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
+    void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
+    quint32 tickCount() override
+    {
+        static QElapsedTimer timer = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return static_cast<quint32>(timer.elapsed());
+    }
+};
+
+TRealUiServices gReal;
+IUiServices* gCurrent = nullptr;
+
+} // namespace
+
+IUiServices& Ui() { return gCurrent ? *gCurrent : gReal; }
+
+void SetUiServices(IUiServices* services) { gCurrent = services; }

@@ -1,0 +1,111 @@
+#include "PageList.h"
+
+const std::vector<TPageGroup>& PageGroups()
+{
+    static const std::vector<TPageGroup> groups = {
+        {"Состояние",
+         {
+             {"TfmDeviceStatus", "Запросы", {}},
+             {"TfmFullStatus", "Полное состояние", {}},
+         }},
+        {"ФН сервис",
+         {
+             {"TfmFN", "Состояние ФН", {}},
+             {"TfmFNFiscalization", "Фискализация ФН", {}},
+             {"TfmFNData", "Данные", {}},
+             {"TfmFNOFD", "ОФД", {}},
+             {"TfmFNArchive", "Архив ФН", {}},
+             {"TfmRNM", "РНМ", {}},
+         }},
+        {"ФН чеки (ФФД 1.05-1.2)",
+         {
+             {"TfmFNOperation", "Операции ФН", {}},
+             {"TfmFNCheckAttributes", "Атрибуты чека", {}},
+             {"TfmFNTag", "Теги ОФД", {}},
+             {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", {}},
+             {"TfmFNKTN", "КТ", {}},
+             {"TfmFNKTN2", "КТ 2", {}},
+             {"TfmFNAgent", "Агент", {}},
+         }},
+        {"Отчеты",
+         {
+             {"TfmReports", "Отчеты", {}},
+         }},
+        {"Печать текста",
+         {
+             {"TfmPrintText", "Текст", {}},
+             {"TfmPrintHeader", "Клише", {}},
+             {"TfmPrintAttribute", "Реквизиты", {}},
+             {"TfmPrintBuffer", "Буфер", {}},
+             {"TfmPrintOperations", "Операции", {}},
+             {"TfmPrintTest", "Тесты", {}},
+             {"TfmTestEncoding", "Кодировки", {}},
+         }},
+        {"Печать графики",
+         {
+             {"TfmPrintImage", "Изображение", {}},
+             {"TfmPrintImage2", "Изображение из файла", {}},
+             {"TfmPrintBarcode", "Штрихкод", {}},
+             {"TfmPrintBarcodePrinter", "Штрихкод 2", {}},
+             {"TfmPrintLine", "Линия", {}},
+             {"Tfm2DBarcode", "2D штрихкод", {}},
+             {"TfmPDF417", "PDF417", {}},
+         }},
+        {"Параметры устройства",
+         {
+             {"TfmTable", "Таблицы", {}},
+             {"TfmTotalizers", "Регистры", {}},
+             {"TfmCashTotalizer", "Денежные регистры", {}},
+             {"TfmWorkTotalizer", "Операционные регистры", {}},
+             {"TfmFont", "Шрифты", {}},
+             {"TfmWares", "Товары", {}},
+             {"TfmLoader", "Загрузчик", {}},
+             {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
+             {"TfmPrintCheckAttributeParams", "Печать реквизитов", {}},
+             {"TfmMinimizeEF", "Минимизация ЭФ", {}},
+         }},
+        {"Сервис",
+         {
+             {"TfmFirmwareUpdate", "Прошивка", {}},
+             {"TfmDateTime", "Дата и время", {}},
+             {"TfmWriteSerial", "Программирование", {}},
+             {"TfmResetSettings", "Обнуление", {}},
+             {"TfmReadDump", "Дамп", {}},
+             {"TfmCashDrawer", "Денежный ящик", {}},
+             {"TfmSDCard", "SD-карта", {}},
+             {"TfmAuthKey", "Авторизация", {}},
+             {"TfmServiceKorvid", "Корвид", {}},
+             {"TfmReboot", "Перезагрузка", {}},
+         }},
+        {"БД чеков",
+         {
+             {"TfmDB", "БД чеков", {}},
+             {"TfmDBSession", "Контрольная лента", {}},
+         }},
+        {"Прочее",
+         {
+             {"TfmExtendedService", "Расширенное", {}},
+             {"TfmConnectionTest", "Проверка связи", {}},
+             {"TfmLogicDevice", "ЛУ", {}},
+             {"TfmFindDevice", "Поиск устройства", {}},
+             {"TfmPrintServer", "Сервер печати", {}},
+             {"TfmTillwatch", "Tillwatch", {}},
+             {"TfmPresenter", "Презентер", {}},
+             {"TfmIBMPrinter", "Принтер IBM", {}},
+             {"TfmCommand", "Команда", {}},
+             {"TfmCashCore", "CashCore", {}},
+             {"TfmTest", "Тест", {}},
+             {"TfmQuill", "Токен ЛК", {}},
+             {"TfmConnection", "Связь", {}},
+             {"TfmTaxMapping", "Маппинг налоговых ставок", {}},
+         }},
+    };
+    return groups;
+}
+
+TPage* CreatePageOf(const TPageEntry& entry, QWidget* owner)
+{
+    if (entry.factory)
+        return entry.factory(owner);
+    return new TPlaceholderPage(owner, entry.className, entry.caption);
+}

@@ -1,0 +1,568 @@
+#include "fmuMain.h"
+
+#include "BaudRates.h"
+#include "LangTranslate.h"
+#include "LangUtils.h"
+#include "MakerInfo.h"
+#include "PageList.h"
+#include "Registry.h"
+#include "StringUtils.h"
+#include "UiServices.h"
+#include "VersionInfo.h"
+#include "fmuAbout.h"
+#include "fmuTabbedPage.h"
+#include "untDriver.h"
+#include "untUtil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kClassID[] = "{6CD12FB8-7FC1-491C-A285-6B13F5518CFF}";
+
+QLineEdit* infoEdit(QWidget* parent, const QString& name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setStyleSheet("background-color: #f0f0f0;");
+    return edit;
+}
+
+QLabel* infoLabel(QWidget* parent, const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+void throwConversionError(const QString& text)
+{
+    throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
+}
+
+} // namespace
+
+QString BuildWidthText() { return QString(" (%1-bit)").arg(sizeof(void*) * 8); }
+
+QString GetProgID()
+{
+    TRegistry registry(TRegistry::Root::LocalMachine);
+    if (!registry.OpenKeyReadOnly(QString("SOFTWARE\\Classes\\CLSID\\") + kClassID + "\\ProgID"))
+        return {};
+    try {
+        return registry.ValueExists("") ? registry.ReadString("") : QString();
+    } catch (const ERegistryException&) {
+        return {};
+    }
+}
+
+// ---- password edit ----
+
+TPasswordEdit::TPasswordEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setMaxLength(100);
+    setEchoMode(QLineEdit::Password);
+    setAcceptDrops(false);
+    // Digits only; an empty text changes nothing.
+    setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+}
+
+void TPasswordEdit::CheckPasswordText(const QString& text)
+{
+    CheckIntStr(text.toStdString(), "Password");
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    if (!ok)
+        throwConversionError(text);
+}
+
+void TPasswordEdit::checkedPaste(const QString& text)
+{
+    try {
+        CheckPasswordText(text);
+    } catch (const std::exception& e) {
+        Ui().showError(this, QString::fromStdString(e.what()));
+        return;
+    }
+    insert(text.trimmed());
+}
+
+void TPasswordEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        checkedPaste(QApplication::clipboard()->text());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TPasswordEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        checkedPaste(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TPasswordEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* action : menu->actions())
+        if (action->objectName() == "edit-paste") {
+            action->disconnect();
+            connect(action, &QAction::triggered, this, [this] { checkedPaste(QApplication::clipboard()->text()); });
+        }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+// ---- main window ----
+
+TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
+{
+    setObjectName("fmMain");
+    setWindowTitle("ТалликсТест");
+    setWindowFlags(Qt::Window);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* fileMenu = menuBar->addMenu("Файл");
+    connect(fileMenu->addAction("Свойства драйвера..."), &QAction::triggered, this,
+            [this] { Step([] { Driver().ShowProperties(); }); });
+    fileMenu->addSeparator();
+    connect(fileMenu->addAction("В&ыход"), &QAction::triggered, this, &QWidget::close);
+    QMenu* langMenu = menuBar->addMenu("Язык");
+    actRussian = langMenu->addAction("Русский");
+    actEnglish = langMenu->addAction("English");
+    actRussian->setCheckable(true);
+    actEnglish->setCheckable(true);
+    actRussian->setChecked(true);
+    connect(actRussian, &QAction::triggered, this, [this] { SelectLanguage("RU"); });
+    connect(actEnglish, &QAction::triggered, this, [this] { SelectLanguage("EN"); });
+    QMenu* helpMenu = menuBar->addMenu("Справка");
+    connect(helpMenu->addAction("О программе..."), &QAction::triggered, this, &TfmMain::ShowAbout);
+    connect(helpMenu->addAction("Написать разработчикам..."), &QAction::triggered, this, &TfmMain::MailToDevelopers);
+
+    auto* pnlMain = new QWidget(this);
+    pnlMain->setObjectName("pnlMain");
+    Splitter = new QSplitter(Qt::Horizontal, pnlMain);
+    Splitter->setObjectName("Splitter");
+    Splitter->setProperty("pathTransparent", true); // not a windowed control of its own
+    Splitter->setChildrenCollapsible(false);
+    ListBox = new QListWidget(Splitter);
+    ListBox->setObjectName("ListBox");
+    ListBox->setMinimumWidth(14);
+    ListBox->setMaximumWidth(165);
+    pnlSite = new QWidget(Splitter);
+    pnlSite->setObjectName("pnlSite");
+    pnlSite->setMinimumWidth(60);
+    auto* siteLayout = new QVBoxLayout(pnlSite);
+    siteLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter->addWidget(ListBox);
+    Splitter->addWidget(pnlSite);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({165, 580});
+    connect(Splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
+        if (pos > 200) // the list is never dragged wider than 200
+            Splitter->setSizes({200, Splitter->width() - 200});
+    });
+    auto* mainLayout = new QHBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(Splitter);
+
+    pnlInfo = new QWidget(this);
+    pnlInfo->setObjectName("pnlInfo");
+    pnlInfo->setFixedHeight(86);
+    edtResult = infoEdit(pnlInfo, "edtResult");
+    edtInput = infoEdit(pnlInfo, "edtInput");
+    edtOutput = infoEdit(pnlInfo, "edtOutput");
+    edtTime = infoEdit(pnlInfo, "edtTime");
+    edtOperator = infoEdit(pnlInfo, "edtOperator");
+    edtPassword = new TPasswordEdit(pnlInfo);
+    edtPassword->setObjectName("edtPassword");
+    SetControlTag(edtPassword, kNoSaveTag);
+    btnProperties = new QPushButton("Настройка свойств", pnlInfo);
+    btnProperties->setObjectName("btnProperties");
+    btnClose = new QPushButton("Закрыть", pnlInfo);
+    btnClose->setObjectName("btnClose");
+    auto* info = new QGridLayout(pnlInfo);
+    info->setContentsMargins(4, 2, 4, 2);
+    info->setVerticalSpacing(2);
+    info->addWidget(infoLabel(pnlInfo, "Результат:", edtResult), 0, 0);
+    info->addWidget(edtResult, 0, 1, 1, 3);
+    info->addWidget(infoLabel(pnlInfo, "Пароль:", edtPassword), 0, 4);
+    info->addWidget(edtPassword, 0, 5);
+    info->addWidget(infoLabel(pnlInfo, "Передано:", edtInput), 1, 0);
+    info->addWidget(edtInput, 1, 1);
+    info->addWidget(infoLabel(pnlInfo, "Время:", edtTime), 1, 2);
+    info->addWidget(edtTime, 1, 3);
+    info->addWidget(btnProperties, 1, 4, 1, 2);
+    info->addWidget(infoLabel(pnlInfo, "Принято:", edtOutput), 2, 0);
+    info->addWidget(edtOutput, 2, 1);
+    info->addWidget(infoLabel(pnlInfo, "Оператор:", edtOperator), 2, 2);
+    info->addWidget(edtOperator, 2, 3);
+    info->addWidget(btnClose, 2, 4, 1, 2);
+    info->setColumnStretch(1, 3);
+    info->setColumnStretch(3, 1);
+    edtTime->setMaximumWidth(90);
+    edtOperator->setMaximumWidth(90);
+    edtPassword->setMaximumWidth(90);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(pnlMain, 1);
+    layout->addWidget(pnlInfo);
+
+    connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            ShowPage(static_cast<TPage*>(ListBox->item(row)->data(Qt::UserRole).value<QObject*>()));
+    });
+    connect(edtPassword, &QLineEdit::textChanged, this, &TfmMain::edtPasswordChanged);
+    connect(edtPassword, &QLineEdit::editingFinished, this, [this] { Step([this] { ShowPassword(); }); });
+    connect(btnProperties, &QPushButton::clicked, this, &TfmMain::btnPropertiesClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+
+    resize(745, 510 + menuBar->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TfmMain::~TfmMain()
+{
+    if (FParamsLoaded) // a start that could not restore the values must not overwrite them
+        SaveParams();
+    FPage = nullptr;
+    PageNotifier().OnChange = nullptr;
+    FPages.reset();
+    FreeDriver();
+}
+
+bool TfmMain::Step(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        Ui().showError(this, QString::fromStdString(e.what()));
+    }
+    return false;
+}
+
+void TfmMain::FormCreate()
+{
+    Step([this] {
+        BindCatalogue("TallyxTst");
+        TranslateComponent(this);
+    });
+    FPages = std::make_unique<TPages>();
+    PageNotifier().OnChange = [this](QObject*, TChangeType changeType) { PagesChanged(changeType); };
+    Step([this] { CreatePages(); });
+    InitializePages();
+    LoadParams();
+    qApp->setApplicationDisplayName(windowTitle() + " " + "KKT");
+    UpdateLanguage();
+    Step([this] {
+        UpdateCaption();
+        ShowPassword();
+    });
+}
+
+void TfmMain::CreatePages()
+{
+    int groupIndex = 0;
+    for (const TPageGroup& group : PageGroups()) {
+        auto* groupPage = new TfmTabbedPage(this);
+        if (groupIndex > 0)
+            groupPage->setObjectName(QString("fmTabbedPage_%1").arg(groupIndex));
+        FPages->InsertItem(groupPage);
+        groupPage->setParent(pnlSite, Qt::Widget);
+        pnlSite->layout()->addWidget(groupPage);
+        groupPage->hide();
+        auto* item = new QListWidgetItem(
+            QString("  %1. %2").arg(ListBox->count() + 1, 2, 10, QChar('0')).arg(GetResText(group.name)), ListBox);
+        item->setData(Qt::UserRole, QVariant::fromValue<QObject*>(groupPage));
+        item->setSizeHint(QSize(0, 22));
+        for (const TPageEntry& entry : group.pages) {
+            TPage* page = CreatePageOf(entry, this);
+            FPages->InsertItem(page);
+            groupPage->AddPage(page);
+        }
+        ++groupIndex;
+    }
+}
+
+void TfmMain::InitializePages()
+{
+    for (int i = 0; i < FPages->Count(); ++i) {
+        TPage* page = FPages->Items(i);
+        Step([page] { page->Initialize(); });
+    }
+}
+
+QString TfmMain::RegistryKey() { return "\\SOFTWARE\\Vellumark\\Tests\\Tallyx\\A4\\Param"; }
+
+void TfmMain::LoadParams()
+{
+    std::function<void(QWidget*)> resetCombos = [&](QWidget* control) {
+        for (QObject* child : control->children())
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                resetCombos(widget);
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->metaObject() == &QComboBox::staticMetaObject)
+            combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    };
+    resetCombos(this);
+
+    int pageIndex = 0, tabIndex = 0;
+    bool loaded = true;
+    TRegistry registry;
+    if (registry.OpenKey(RegistryKey(), false)) {
+        loaded = Step([&] {
+            LoadControlParams(objectName(), this, registry);
+            auto readInt = [&](const char* name, int fallback) {
+                try {
+                    return registry.ValueExists(name) ? registry.ReadInteger(name) : fallback;
+                } catch (const ERegistryException&) {
+                    return fallback;
+                }
+            };
+            pageIndex = readInt("PageIndex", 0);
+            if (pageIndex < 0 || pageIndex >= ListBox->count())
+                pageIndex = 0;
+            tabIndex = readInt("TabIndex", 0);
+            QRect geometry = frameGeometry();
+            geometry.setWidth(readInt("MPWidth", geometry.width()));
+            geometry.setHeight(readInt("MPHeigth", geometry.height()));
+            geometry.moveTop(readInt("MPTop", geometry.top()));
+            geometry.moveLeft(readInt("MPLeft", geometry.left()));
+            // Keep the window on a screen that exists now.
+            if (QScreen* screen = QGuiApplication::screenAt(geometry.center()) ? QGuiApplication::screenAt(geometry.center())
+                                                                                : QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                geometry.setWidth(qBound(200, geometry.width(), area.width()));
+                geometry.setHeight(qBound(200, geometry.height(), area.height()));
+                geometry.moveLeft(qBound(area.left(), geometry.left(), area.right() - geometry.width() + 1));
+                geometry.moveTop(qBound(area.top(), geometry.top(), area.bottom() - geometry.height() + 1));
+            }
+            const QSize frameExtra = frameGeometry().size() - size();
+            resize(geometry.size() - frameExtra);
+            move(geometry.topLeft());
+        });
+    }
+    if (ListBox->count() > 0) {
+        ListBox->setCurrentRow(pageIndex);
+        ShowPage(static_cast<TPage*>(ListBox->item(pageIndex)->data(Qt::UserRole).value<QObject*>()));
+        SetTab(tabIndex);
+    }
+    FParamsLoaded = loaded;
+}
+
+void TfmMain::SaveParams()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(RegistryKey(), true))
+        return;
+    Step([&] {
+        SaveControlParams(objectName(), this, registry);
+        registry.WriteInteger("PageIndex", ListBox->currentRow());
+        registry.WriteInteger("TabIndex", GetTabIndex());
+        const QRect geometry = frameGeometry();
+        registry.WriteInteger("MPWidth", geometry.width());
+        registry.WriteInteger("MPHeigth", geometry.height());
+        registry.WriteInteger("MPTop", geometry.top());
+        registry.WriteInteger("MPLeft", geometry.left());
+    });
+}
+
+void TfmMain::ShowPage(TPage* page)
+{
+    if (!page || page == FPage)
+        return;
+    if (FPage)
+        Step([this] { FPage->UpdateObject(); });
+    page->setVisible(true);
+    Step([page] { page->UpdatePage(); });
+    if (FPage)
+        FPage->hide();
+    FPage = page;
+    UpdateListBox();
+}
+
+void TfmMain::SetPage(TPage* page)
+{
+    for (int row = 0; row < ListBox->count(); ++row) {
+        auto* group = static_cast<TfmTabbedPage*>(ListBox->item(row)->data(Qt::UserRole).value<QObject*>());
+        int tab = -1;
+        if (group != page)
+            for (int i = 0; i < group->PageControl->count() && tab < 0; ++i)
+                if (group->PageAt(i) == page)
+                    tab = i;
+        if (group == page || tab >= 0) {
+            ListBox->setCurrentRow(row);
+            ShowPage(group);
+            if (tab >= 0)
+                group->PageControl->setCurrentIndex(tab);
+            return;
+        }
+    }
+}
+
+int TfmMain::GetTabIndex() const
+{
+    const int row = ListBox->currentRow();
+    if (row < 0)
+        return 0;
+    auto* group = qobject_cast<TfmTabbedPage*>(ListBox->item(row)->data(Qt::UserRole).value<QObject*>());
+    return group ? qMax(0, group->PageControl->currentIndex()) : 0;
+}
+
+void TfmMain::SetTab(int index)
+{
+    auto* group = qobject_cast<TfmTabbedPage*>(FPage);
+    if (group && index >= 0 && index < group->PageControl->count())
+        group->PageControl->setCurrentIndex(index);
+}
+
+void TfmMain::UpdateListBox()
+{
+    const int pageMinWidth = FPage ? FPage->minimumSizeHint().width() : 0;
+    ListBox->setMaximumWidth(qMax(ListBox->minimumWidth(), width() - pageMinWidth - 20));
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event)
+{
+    TBaseForm::resizeEvent(event);
+    UpdateListBox();
+}
+
+void TfmMain::PagesChanged(TChangeType changeType)
+{
+    try {
+        if (changeType == ctStart) {
+            FTickCount = Ui().tickCount();
+            for (QLineEdit* edit : {edtInput, edtOutput, edtResult, edtTime, edtOperator})
+                edit->clear();
+            pnlInfo->repaint(); // paints the cleared panel without taking queued clicks
+            return;
+        }
+        if (!DriverExists()) // the operation may have freed the driver: do not create it again here
+            return;
+        TDriver& driver = Driver();
+        const int code = driver.ResultCode();
+        const QString description = QString::fromStdString(driver.ResultCodeDescription());
+        edtInput->setText(QString::fromStdString(driver.ECRInput()));
+        edtOutput->setText(QString::fromStdString(driver.ECROutput()));
+        edtResult->setText(QString("(%1) %2").arg(code).arg(description));
+        edtTime->setText(QString::number(Ui().tickCount() - FTickCount) + " " + GetResText("мс"));
+        edtOperator->setText(QString::number(driver.OperatorNumber()));
+        UpdateCaption();
+    } catch (...) {
+        // the panel may stay partly empty
+    }
+}
+
+QString TfmMain::GetDefCaption() const
+{
+    return GetResText("ТалликсТест") + " " + "KKT" + " " + QString::fromStdString(GetFileVersionInfoStr()) + " [" +
+           GetProgID() + "]" + BuildWidthText();
+}
+
+void TfmMain::UpdateCaption()
+{
+    TDriver& driver = Driver();
+    QString caption = GetDefCaption();
+    const int type = driver.ConnectionType();
+    if (type == 0)
+        caption += QString(" [Serial: COM%1 Baudrate %2]").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate()));
+    else if (type == 1 || type == 2)
+        caption += QString(" [DCOM:%1 COM%2 Baudrate %3]")
+                       .arg(QString::fromStdString(driver.ComputerName()))
+                       .arg(driver.ComNumber())
+                       .arg(IntToBaudRate(driver.BaudRate()));
+    else if (type == 6)
+        caption += QString(" [TCP: %1: %2]").arg(QString::fromStdString(driver.IPAddress())).arg(driver.TCPPort());
+    setWindowTitle(caption);
+}
+
+void TfmMain::UpdateLanguage()
+{
+    const bool english = GetLanguage() == "EN";
+    actEnglish->setChecked(english);
+    actRussian->setChecked(!english);
+}
+
+void TfmMain::ShowPassword()
+{
+    const QSignalBlocker blocker(edtPassword);
+    edtPassword->setText(QString::number(Driver().Password()));
+}
+
+void TfmMain::edtPasswordChanged(const QString& text)
+{
+    if (text.isEmpty())
+        return; // nothing typed yet: the driver keeps its password
+    Step([&] {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok)
+            throwConversionError(text);
+        Driver().setPassword(value);
+    });
+}
+
+void TfmMain::btnPropertiesClick()
+{
+    Step([this] {
+        Driver().ShowProperties();
+        ShowPassword();
+        if (FPage)
+            FPage->UpdatePage();
+        UpdateCaption();
+    });
+}
+
+void TfmMain::SelectLanguage(const QString& lang)
+{
+    SetLanguage(lang.toStdString());
+    actEnglish->setChecked(lang == "EN");
+    actRussian->setChecked(lang != "EN");
+    Ui().showInfo(this, GetResText("Внимание"), GetResText("Для измения языка необходимо перезапустить приложение"));
+}
+
+void TfmMain::ShowAbout()
+{
+    ShowAboutBox(this, qApp->applicationDisplayName(),
+                 {GetResText("Версия теста: ") + QString::fromStdString(GetModuleVersion()) + BuildWidthText()});
+}
+
+void TfmMain::MailToDevelopers()
+{
+    QUrl url(QString("mailto:") + MakerInfo::SupportMail);
+    QUrlQuery query;
+    query.addQueryItem("subject", GetResText("ТалликсТест") + "  " + QString::fromStdString(GetModuleVersion()));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    Ui().openUrl(url.toString(QUrl::FullyEncoded));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "BaseForm.h"
+#include "untPages.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+class QListWidget;
+class QSplitter;
+class QAction;
+class QPushButton;
+class TRegistry;
+
+// The password edit: digits only; a paste is checked first and refused with a message.
+class TPasswordEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TPasswordEdit(QWidget* parent = nullptr);
+    // Raises when the text may not be pasted (over 1024 characters, or not an integer).
+    static void CheckPasswordText(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void checkedPaste(const QString& text);
+};
+
+// The test program's main window: page groups on the left, the group's pages on tabs, and the
+// result panel of the last driver operation at the bottom.
+class TfmMain : public TBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    void SetPage(TPage* page);
+    TPages& Pages() { return *FPages; }
+    TPage* CurrentGroup() const { return FPage; }
+    int GetTabIndex() const;
+
+    static QString RegistryKey();
+    QString GetDefCaption() const;
+    void UpdateCaption();
+
+    QListWidget* ListBox;
+    QSplitter* Splitter;
+    QWidget* pnlSite;
+    QWidget* pnlInfo;
+    QLineEdit* edtResult;
+    QLineEdit* edtInput;
+    QLineEdit* edtOutput;
+    QLineEdit* edtTime;
+    QLineEdit* edtOperator;
+    TPasswordEdit* edtPassword;
+    QPushButton* btnProperties;
+    QPushButton* btnClose;
+    QAction* actRussian;
+    QAction* actEnglish;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreatePages();
+    void InitializePages();
+    void LoadParams();
+    void SaveParams();
+    void ShowPage(TPage* page);
+    void SetTab(int index);
+    void UpdateListBox();
+    void UpdateLanguage();
+    void ShowPassword();
+    void PagesChanged(TChangeType changeType);
+    void edtPasswordChanged(const QString& text);
+    void btnPropertiesClick();
+    void SelectLanguage(const QString& lang);
+    void ShowAbout();
+    void MailToDevelopers();
+    // Runs one start-up step; an error is shown and the next steps still run.
+    bool Step(const std::function<void()>& step);
+
+    TPage* FPage = nullptr;
+    std::unique_ptr<TPages> FPages;
+    quint32 FTickCount = 0;
+    bool FParamsLoaded = false;
+};
+
+// The caption's word size: "(64-bit)" or "(32-bit)" for the running build.
+QString BuildWidthText();
+QString GetProgID();

@@ -1,0 +1,15 @@
+#include "DriverSettingsDialog.h"
+#include "fmuMain.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("TallyxTst");
+    QApplication::setApplicationDisplayName("Vellumark: Driver test");
+    InstallDriverSettingsDialog();
+    TfmMain mainWindow;
+    mainWindow.show();
+    return app.exec();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Abort.h"
+#include "TVmTallyx.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The test program's driver object: the control with helpers for device tables, model
+// parameters, fiscal tags, amounts, text printing and raw commands.
+class TDriver : public TVmTallyx
+{
+public:
+    TDriver();
+    explicit TDriver(std::unique_ptr<ITallyxControl> control);
+
+    void Check(int resultCode);
+
+    int CorrectTableNumber(int number);
+    int ReadTableInt(int table, int row, int field);
+    std::string ReadTableStr(int table, int row, int field);
+    int ReadTableDef(int table, int row, int field, int defValue);
+    void WriteTableInt(int table, int row, int field, int value);
+    int ReadIntParam(int paramId);
+    bool ReadBoolParam(int paramId);
+
+    void AddTagByte(int tag, int value);
+    void AddTagStr(int tag, const std::string& value);
+    void AddTagUnixTime(int tag, double value);
+    void SendTagStr(int tag, const std::string& value);
+    void SendTagUnixTime(int tag, double value);
+    void SendTagStrOperation(int tag, const std::string& value);
+    void SendTagUnixTimeOperation(int tag, double value);
+    void BeginSTLVTag(int tag);
+    void SendSTLVTag(int tag);
+    void SendSTLVTagOperation(int tag);
+
+    // "%.2f" of the amount in money units with the given decimal separator when PointPosition
+    // is on, else the integer part (toward zero).
+    std::string AmountToStr(int64_t amount, char decimalSeparator);
+
+    void PrintText(const std::string& text, int font);
+    int GetPrintStringWidth(int font);
+
+    int SendCommand(const std::vector<uint8_t>& bytes);
+    int SendCommand(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& response);
+
+#define TALLYX_BOOL_PARAM(name, number) bool name() { return ReadBoolParam(number); }
+#define TALLYX_INT_PARAM(name, number) int name() { return ReadIntParam(number); }
+#include "ModelParams.def"
+#undef TALLYX_BOOL_PARAM
+#undef TALLYX_INT_PARAM
+
+    bool IsModelType2();
+    static bool IsModelType2(int modelId);
+
+    // Waits between busy retries of PrintStringWithFont (tests shorten it).
+    std::function<void(int ms)> Sleep;
+};
+
+class EDriverCreate : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one driver object: created on first use; a failed creation raises EDriverCreate with
+// "Ошибка создания объекта драйвера: " in front, and the next call tries again.
+TDriver& Driver();
+void FreeDriver();
+bool DriverExists();
+// Tests install a factory of their own (nullptr restores the configured back end).
+void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> factory);
+
+// One operation's hold on the driver: an operation of the user-interface thread and a worker's
+// round never use the object at the same time.
+class TDriverSession
+{
+public:
+    explicit TDriverSession(int waitMs = 3000);
+    ~TDriverSession();
+    bool Acquired() const { return FAcquired; }
+    TDriverSession(const TDriverSession&) = delete;
+    TDriverSession& operator=(const TDriverSession&) = delete;
+
+private:
+    bool FAcquired = false;
+};
+
+// "[да]" or "[нет]", translated.
+std::string BoolToYesNo(bool value);
