@@ -181,7 +181,12 @@ std::string TLogFile::GetLineHeader()
 {
     char id[32];
     snprintf(id, sizeof id, "%.8ld", static_cast<long>(gettid()));
-    return "[" + GetTimeStamp() + "] [" + id + "] ";
+    std::string header = "[";
+    header += GetTimeStamp();
+    header += "] [";
+    header += id;
+    header += "] ";
+    return header;
 }
 
 void TLogFile::OpenFile()

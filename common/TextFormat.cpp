@@ -214,14 +214,16 @@ std::string Format(std::string_view fmt, const std::vector<TFormatArg>& args, ch
         case 'D':
             if (!integral)
                 formatError(fmt);
-            if (arg.kind() == TFormatArg::Kind::Signed && arg.asSigned() < 0)
-                text = "-" + zeroPadded(unsignedToText(0 - static_cast<uint64_t>(arg.asSigned()), 10), precision);
-            else
+            if (arg.kind() == TFormatArg::Kind::Signed && arg.asSigned() < 0) {
+                text = '-';
+                text += zeroPadded(unsignedToText(0 - static_cast<uint64_t>(arg.asSigned()), 10), precision);
+            } else {
                 text = zeroPadded(unsignedToText(arg.kind() == TFormatArg::Kind::Signed
                                                      ? static_cast<uint64_t>(arg.asSigned())
                                                      : arg.asUnsigned(),
                                                  10),
                                   precision);
+            }
             break;
         case 'u':
         case 'U':

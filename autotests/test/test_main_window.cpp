@@ -266,3 +266,30 @@ TEST_F(MainWindowTest, EnglishIsChosenForTheNextStart)
     ResetLanguage();
     BindCatalogue("TallyxTst");
 }
+
+TEST_F(MainWindowTest, NoMaskedOrSecretEditAnywhereInTheWindowLeavesAValue)
+{
+    QStringList secretTexts;
+    {
+        TfmMain main;
+        int n = 0;
+        for (QLineEdit* edit : main.findChildren<QLineEdit*>()) {
+            if (edit->isReadOnly())
+                continue;
+            const QString text = QString("9%1").arg(++n);
+            edit->setText(text);
+            if (edit->echoMode() != QLineEdit::Normal)
+                secretTexts << text;
+        }
+        EXPECT_FALSE(secretTexts.isEmpty()); // at least the password edit
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(TfmMain::RegistryKey(), false));
+    const QStringList secretNames = {"edtPassword", "edtToken", "edtAuthKey", "edtSCPassword", "edtNewSCPassword"};
+    for (const QString& name : registry.GetValueNames()) {
+        const QString last = name.section('.', -1);
+        EXPECT_FALSE(secretNames.contains(last)) << name.toStdString();
+        if (registry.GetDataType(name) == TRegistry::DataType::String)
+            EXPECT_FALSE(secretTexts.contains(registry.ReadString(name))) << name.toStdString();
+    }
+}
