@@ -61,6 +61,14 @@ void throwConversionError(const QString& text)
 
 } // namespace
 
+namespace {
+QString gApplicationTitle = "Vellumark: Driver test";
+} // namespace
+
+QString ApplicationTitle() { return gApplicationTitle; }
+
+void SetApplicationTitle(const QString& title) { gApplicationTitle = title; }
+
 QString BuildWidthText() { return QString(" (%1-bit)").arg(sizeof(void*) * 8); }
 
 QString GetProgID()
@@ -283,7 +291,7 @@ void TfmMain::FormCreate()
     Step([this] { CreatePages(); });
     InitializePages();
     LoadParams();
-    qApp->setApplicationDisplayName(windowTitle() + " " + "KKT");
+    SetApplicationTitle(windowTitle() + " " + "KKT");
     UpdateLanguage();
     Step([this] {
         UpdateCaption();
@@ -554,7 +562,7 @@ void TfmMain::SelectLanguage(const QString& lang)
 
 void TfmMain::ShowAbout()
 {
-    ShowAboutBox(this, qApp->applicationDisplayName(),
+    ShowAboutBox(this, ApplicationTitle(),
                  {GetResText("Версия теста: ") + QString::fromStdString(GetModuleVersion()) + BuildWidthText()});
 }
 

@@ -93,6 +93,10 @@ private:
     bool FParamsLoaded = false;
 };
 
+// The application title (the program block's, then the main window's caption + " KKT").
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // The caption's word size: "(64-bit)" or "(32-bit)" for the running build.
 QString BuildWidthText();
 QString GetProgID();

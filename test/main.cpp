@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("TallyxTst");
-    QApplication::setApplicationDisplayName("Vellumark: Driver test");
+    SetApplicationTitle("Vellumark: Driver test");
     InstallDriverSettingsDialog();
     TfmMain mainWindow;
     mainWindow.show();

@@ -85,6 +85,7 @@ TEST_F(MainWindowTest, FirstStartShowsGroupOneAndTheTenGroups)
     EXPECT_TRUE(main.windowTitle().startsWith("ТалликсТест KKT "));
     EXPECT_TRUE(main.windowTitle().contains(BuildWidthText()));
     EXPECT_TRUE(main.windowTitle().endsWith("[Serial: COM1 Baudrate 115200]"));
+    EXPECT_EQ(ApplicationTitle(), "ТалликсТест KKT");
     EXPECT_TRUE(errors().isEmpty());
 }
 
