@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BinUtils.h"  // StrToHex, HexToStr and TestBit serve this unit's callers too
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>

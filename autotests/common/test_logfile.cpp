@@ -174,6 +174,13 @@ TEST_F(LogFileTest, NoRotationWithoutCountOrSize)
     log.SetMaxFileCount(3);
     log.Info(text);
     EXPECT_FALSE(fs::exists(x + ".1.log"));
+
+    // Limits of 2 GiB and more: the size limit in bytes does not wrap.
+    for (int32_t mib : {2048, 4096, INT32_MAX}) {
+        log.SetMaxFileSize(mib);
+        log.Info(text);
+        EXPECT_FALSE(fs::exists(x + ".1.log")) << mib;
+    }
 }
 
 TEST_F(LogFileTest, ConcurrentLinesNeverInterleave)

@@ -1,16 +1,10 @@
 #include "StringUtils.h"
 
-#include "LangUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <set>
-
-// Texts pass unchanged while no catalogue is bound; weak, so the real translation layer wins
-// wherever it is linked.
-__attribute__((weak)) std::string GetRes(const char* text) { return text; }
 
 TEST(StringUtils, AddLeadingZerosByCharacters)
 {
