@@ -164,13 +164,18 @@ void TRegistry::requireWritable() const
         throw ERegistryException("The registry key is open read-only");
 }
 
-int TRegistry::ReadInteger(const QString& name) const
+QString TRegistry::readTyped(const QString& name, DataType type) const
 {
     QString text;
-    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Integer)
+    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != type)
         invalidType(name);
+    return text;
+}
+
+int TRegistry::ReadInteger(const QString& name) const
+{
     bool ok = false;
-    const int value = text.toInt(&ok);
+    const int value = readTyped(name, DataType::Integer).toInt(&ok);
     if (!ok)
         invalidType(name);
     return value;
@@ -178,21 +183,12 @@ int TRegistry::ReadInteger(const QString& name) const
 
 bool TRegistry::ReadBool(const QString& name) const { return ReadInteger(name) != 0; }
 
-QString TRegistry::ReadString(const QString& name) const
-{
-    QString text;
-    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::String)
-        invalidType(name);
-    return text;
-}
+QString TRegistry::ReadString(const QString& name) const { return readTyped(name, DataType::String); }
 
 double TRegistry::ReadFloat(const QString& name) const
 {
-    QString text;
-    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Float)
-        invalidType(name);
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = readTyped(name, DataType::Float).toDouble(&ok);
     if (!ok)
         invalidType(name);
     return value;
@@ -200,10 +196,7 @@ double TRegistry::ReadFloat(const QString& name) const
 
 QByteArray TRegistry::ReadBinaryData(const QString& name) const
 {
-    QString text;
-    if (!ValueExists(name) || decodeType(FSettings->value(valueKey(name)).toString(), &text) != DataType::Binary)
-        invalidType(name);
-    return QByteArray::fromHex(text.toLatin1());
+    return QByteArray::fromHex(readTyped(name, DataType::Binary).toLatin1());
 }
 
 void TRegistry::WriteInteger(const QString& name, int value)

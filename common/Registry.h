@@ -51,6 +51,8 @@ public:
 private:
     QString groupOf(const QString& key) const;
     QString valueKey(const QString& name) const;
+    // The stored text of a value of the given type; raises when missing or of another type.
+    QString readTyped(const QString& name, DataType type) const;
     void requireWritable() const;
 
     std::unique_ptr<QSettings> FSettings;

@@ -130,58 +130,57 @@ bool TDriver::ReadBoolParam(int paramId)
     return value == TVariant(true);
 }
 
-void TDriver::AddTagByte(int tag, int value)
+void TDriver::SetTag(int tag, int type)
 {
     setTagNumber(tag);
-    setTagType(0);
+    setTagType(type);
+}
+
+void TDriver::AddTagByte(int tag, int value)
+{
+    SetTag(tag, 0);
     setTagValueInt(value);
     Check(FNAddTag());
 }
 
 void TDriver::AddTagStr(int tag, const std::string& value)
 {
-    setTagNumber(tag);
-    setTagType(7);
+    SetTag(tag, 7);
     setTagValueStr(value);
     Check(FNAddTag());
 }
 
 void TDriver::AddTagUnixTime(int tag, double value)
 {
-    setTagNumber(tag);
-    setTagType(6);
+    SetTag(tag, 6);
     setTagValueDateTime(value);
     Check(FNAddTag());
 }
 
 void TDriver::SendTagStr(int tag, const std::string& value)
 {
-    setTagNumber(tag);
-    setTagType(7);
+    SetTag(tag, 7);
     setTagValueStr(value);
     Check(FNSendTag());
 }
 
 void TDriver::SendTagUnixTime(int tag, double value)
 {
-    setTagNumber(tag);
-    setTagType(6);
+    SetTag(tag, 6);
     setTagValueDateTime(value);
     Check(FNSendTag());
 }
 
 void TDriver::SendTagStrOperation(int tag, const std::string& value)
 {
-    setTagNumber(tag);
-    setTagType(7);
+    SetTag(tag, 7);
     setTagValueStr(value);
     Check(FNSendTagOperation());
 }
 
 void TDriver::SendTagUnixTimeOperation(int tag, double value)
 {
-    setTagNumber(tag);
-    setTagType(6);
+    SetTag(tag, 6);
     setTagValueDateTime(value);
     Check(FNSendTagOperation());
 }

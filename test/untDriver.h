@@ -58,6 +58,10 @@ public:
     bool IsModelType2();
     static bool IsModelType2(int modelId);
 
+private:
+    void SetTag(int tag, int type);
+
+public:
     // Waits between busy retries of PrintStringWithFont (tests shorten it).
     std::function<void(int ms)> Sleep;
 };
