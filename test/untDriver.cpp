@@ -296,7 +296,7 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
-    FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs));
+    FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
 }
 
 TDriverSession::~TDriverSession()

@@ -85,7 +85,10 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 class TDriverSession
 {
 public:
-    explicit TDriverSession(int waitMs = 3000);
+    // Waits up to waitMs for the driver (a negative value: the default wait).
+    explicit TDriverSession(int waitMs = -1);
+    // How long an operation waits for a worker's round before it reports the driver busy.
+    static inline int DefaultWaitMs = 3000;
     ~TDriverSession();
     bool Acquired() const { return FAcquired; }
     TDriverSession(const TDriverSession&) = delete;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class THookPage : public TPage
@@ -163,5 +166,33 @@ TEST(Operation, BracketRunsTheBodyAndAbortIsSilent)
     EXPECT_EQ(ui.messages[0].text, "boom");
     EXPECT_TRUE(button->isEnabled());
     PageNotifier().OnChange = nullptr;
+    SetUiServices(nullptr);
+}
+
+TEST(Operation, AnOperationWaitsForAWorkersRoundAndReportsABusyDriver)
+{
+    TRecordingUiServices ui;
+    SetUiServices(&ui);
+    TDriverSession::DefaultWaitMs = 20;
+    TPage page;
+    std::atomic<bool> holding{false}, release{false};
+    std::thread worker([&] {
+        TDriverSession round;
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool ran = false;
+    page.RunOperation([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text, "Драйвер занят другой операцией");
+    release = true;
+    worker.join();
+    page.RunOperation([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    TDriverSession::DefaultWaitMs = 3000;
     SetUiServices(nullptr);
 }
