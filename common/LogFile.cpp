@@ -289,17 +289,17 @@ void TLogFile::Error(const std::string& text, const std::exception& e)
     AddLine("[ERROR] " + text + " " + e.what());
 }
 
-void TLogFile::Trace(const std::string& text, const TVariantList& params) { Trace(text + ParamsToStr(params)); }
-void TLogFile::Info(const std::string& text, const TVariantList& params) { Info(text + ParamsToStr(params)); }
-void TLogFile::Error(const std::string& text, const TVariantList& params) { Error(text + ParamsToStr(params)); }
-void TLogFile::Debug(const std::string& text, const TVariantList& params) { Debug(text + ParamsToStr(params)); }
+void TLogFile::Trace(const std::string& text, const TLogValueList& params) { Trace(text + ParamsToStr(params)); }
+void TLogFile::Info(const std::string& text, const TLogValueList& params) { Info(text + ParamsToStr(params)); }
+void TLogFile::Error(const std::string& text, const TLogValueList& params) { Error(text + ParamsToStr(params)); }
+void TLogFile::Debug(const std::string& text, const TLogValueList& params) { Debug(text + ParamsToStr(params)); }
 
-void TLogFile::Debug(const std::string& text, const TVariantList& params, const TVariant& result)
+void TLogFile::Debug(const std::string& text, const TLogValueList& params, const TLogValue& result)
 {
     Debug(text + ParamsToStr(params) + "=" + VariantToStr(result));
 }
 
-void TLogFile::Debug(const std::string& text, const TVariant& result)
+void TLogFile::Debug(const std::string& text, const TLogValue& result)
 {
     Debug(text + "=" + VariantToStr(result));
 }
@@ -331,11 +331,11 @@ std::string TLogFile::StrToText(const std::string& text)
     return result;
 }
 
-std::string TLogFile::VariantToStr(const TVariant& value)
+std::string TLogFile::VariantToStr(const TLogValue& value)
 {
     struct Visitor {
-        std::string operator()(const TVarEmpty&) const { return {}; }
-        std::string operator()(const TVarNull&) const { return "NULL"; }
+        std::string operator()(const TLogEmpty&) const { return {}; }
+        std::string operator()(const TLogNull&) const { return "NULL"; }
         std::string operator()(bool v) const { return v ? "True" : "False"; }
         std::string operator()(int64_t v) const { return std::to_string(v); }
         std::string operator()(double v) const
@@ -349,10 +349,10 @@ std::string TLogFile::VariantToStr(const TVariant& value)
     return std::visit(Visitor{}, value);
 }
 
-std::string TLogFile::VarArrayToStr(const TVariantList& values)
+std::string TLogFile::VarArrayToStr(const TLogValueList& values)
 {
     std::string result;
-    for (const TVariant& v : values) {
+    for (const TLogValue& v : values) {
         if (!result.empty())
             result += ", ";
         result += VariantToStr(v);
@@ -360,7 +360,7 @@ std::string TLogFile::VarArrayToStr(const TVariantList& values)
     return "(" + result + ")";
 }
 
-std::string TLogFile::ParamsToStr(const TVariantList& params) { return VarArrayToStr(params); }
+std::string TLogFile::ParamsToStr(const TLogValueList& params) { return VarArrayToStr(params); }
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <vector>
 
 // Values of mixed kinds handed to the log: Empty, Null, Boolean, integer, floating point, text.
-struct TVarEmpty {
-    bool operator==(const TVarEmpty&) const = default;
+struct TLogEmpty {
+    bool operator==(const TLogEmpty&) const = default;
 };
-struct TVarNull {
-    bool operator==(const TVarNull&) const = default;
+struct TLogNull {
+    bool operator==(const TLogNull&) const = default;
 };
-using TVariant = std::variant<TVarEmpty, TVarNull, bool, int64_t, double, std::string>;
-using TVariantList = std::vector<TVariant>;
+using TLogValue = std::variant<TLogEmpty, TLogNull, bool, int64_t, double, std::string>;
+using TLogValueList = std::vector<TLogValue>;
 
-inline const TVariant VarNull{TVarNull{}};
-inline const TVariant VarEmpty{TVarEmpty{}};
+inline const TLogValue VarNull{TLogNull{}};
+inline const TLogValue VarEmpty{TLogEmpty{}};
 
 // The process-wide text log. Starts disabled, without a file name and without size limits.
 // Each line: "[dd.mm.yyyy hh:nn:ss.zzz] [thread id] [LEVEL] text" CR LF, in code page 1251.
@@ -46,12 +46,12 @@ public:
     void Error(const std::string& text, const std::exception& e);
     void Debug(const std::string& text);
 
-    void Trace(const std::string& text, const TVariantList& params);
-    void Info(const std::string& text, const TVariantList& params);
-    void Error(const std::string& text, const TVariantList& params);
-    void Debug(const std::string& text, const TVariantList& params);
-    void Debug(const std::string& text, const TVariantList& params, const TVariant& result);
-    void Debug(const std::string& text, const TVariant& result);
+    void Trace(const std::string& text, const TLogValueList& params);
+    void Info(const std::string& text, const TLogValueList& params);
+    void Error(const std::string& text, const TLogValueList& params);
+    void Debug(const std::string& text, const TLogValueList& params);
+    void Debug(const std::string& text, const TLogValueList& params, const TLogValue& result);
+    void Debug(const std::string& text, const TLogValue& result);
 
     // "dd.mm.yyyy hh:nn:ss.zzz" of the local time, from one clock read.
     static std::string GetTimeStamp();
@@ -59,9 +59,9 @@ public:
     static std::string GetLineHeader();
 
     static std::string StrToText(const std::string& text);
-    static std::string VariantToStr(const TVariant& value);
-    static std::string VarArrayToStr(const TVariantList& values);
-    static std::string ParamsToStr(const TVariantList& params);
+    static std::string VariantToStr(const TLogValue& value);
+    static std::string VarArrayToStr(const TLogValueList& values);
+    static std::string ParamsToStr(const TLogValueList& params);
 
 private:
     void Lock() { FLock.lock(); }

@@ -32,6 +32,16 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
     }
+    QString getOpenFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+    QString getSaveFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
     bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
     void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
     quint32 tickCount() override

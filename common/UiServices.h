@@ -16,6 +16,19 @@ public:
     virtual bool confirm(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // The same dialogs starting in a folder or at a proposed file name (dir).
+    virtual QString getOpenFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+    {
+        (void)dir;
+        return getOpenFileName(parent, caption, filter);
+    }
+    virtual QString getSaveFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+    {
+        (void)dir;
+        return getSaveFileName(parent, caption, filter);
+    }
     virtual bool openUrl(const QString& url) = 0;
     virtual void sleepMs(int ms) = 0;
     virtual quint32 tickCount() = 0; // milliseconds
@@ -51,6 +64,16 @@ public:
     }
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return openFileName; }
     QString getSaveFileName(QWidget*, const QString&, const QString&) override { return saveFileName; }
+    QString getOpenFileNameIn(QWidget*, const QString&, const QString& dir, const QString&) override
+    {
+        dialogDirs << dir;
+        return openFileName;
+    }
+    QString getSaveFileNameIn(QWidget*, const QString&, const QString& dir, const QString&) override
+    {
+        dialogDirs << dir;
+        return saveFileName;
+    }
     bool openUrl(const QString& url) override
     {
         openedUrls << url;
@@ -63,6 +86,7 @@ public:
     QList<bool> confirmAnswers;
     bool defaultConfirm = true;
     QString openFileName, saveFileName;
+    QStringList dialogDirs; // where the ...In dialogs started
     QStringList openedUrls;
     QList<int> sleeps;
     quint32 clock = 0;

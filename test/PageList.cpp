@@ -1,17 +1,24 @@
 #include "PageList.h"
 
+#include "fmuDeviceStatus.h"
+#include "fmuFN.h"
+#include "fmuFNAgent.h"
+#include "fmuFNFiscalization.h"
+#include "fmuFNOperation.h"
+#include "fmuFNOperation2.h"
+
 const std::vector<TPageGroup>& PageGroups()
 {
     static const std::vector<TPageGroup> groups = {
         {"Состояние",
          {
-             {"TfmDeviceStatus", "Запросы", {}},
+             {"TfmDeviceStatus", "Запросы", MakePage<TfmDeviceStatus>},
              {"TfmFullStatus", "Полное состояние", {}},
          }},
         {"ФН сервис",
          {
-             {"TfmFN", "Состояние ФН", {}},
-             {"TfmFNFiscalization", "Фискализация ФН", {}},
+             {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
+             {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
              {"TfmFNData", "Данные", {}},
              {"TfmFNOFD", "ОФД", {}},
              {"TfmFNArchive", "Архив ФН", {}},
@@ -19,13 +26,13 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"ФН чеки (ФФД 1.05-1.2)",
          {
-             {"TfmFNOperation", "Операции ФН", {}},
+             {"TfmFNOperation", "Операции ФН", MakePage<TfmFNOperation>},
              {"TfmFNCheckAttributes", "Атрибуты чека", {}},
              {"TfmFNTag", "Теги ОФД", {}},
-             {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", {}},
+             {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
              {"TfmFNKTN", "КТ", {}},
              {"TfmFNKTN2", "КТ 2", {}},
-             {"TfmFNAgent", "Агент", {}},
+             {"TfmFNAgent", "Агент", MakePage<TfmFNAgent>},
          }},
         {"Отчеты",
          {

@@ -237,9 +237,9 @@ TEST_F(LogFileTest, ValueListOverloads)
 {
     const std::string x = dir / "x.log";
     enable(x);
-    log.Debug("Open", TVariantList{int64_t{1}, "COM1"}, int64_t{0});
-    log.Debug("Result", TVariant{"ok"});
-    log.Info("Params", TVariantList{VarNull});
+    log.Debug("Open", TLogValueList{int64_t{1}, "COM1"}, int64_t{0});
+    log.Debug("Result", TLogValue{"ok"});
+    log.Info("Params", TLogValueList{VarNull});
     const auto lines = splitLines(ReadFileData(x));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].ends_with("[DEBUG] Open(1, 'COM1')=0")) << lines[0];

@@ -1,0 +1,116 @@
+#include "RNMUtil.h"
+
+#include "StringUtils.h"
+
+#include <vector>
+
+namespace {
+
+// UTF-8 text to code points; a byte that does not start a well-formed sequence stands for itself.
+std::u32string ToCodePoints(const std::string& s, std::vector<size_t>* offsets = nullptr)
+{
+    std::u32string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = c;
+        bool ok = extra > 0 && i + extra < s.size();
+        if (ok) {
+            cp = c & (0x3F >> extra);
+            for (size_t k = 1; k <= extra && ok; ++k) {
+                const auto cc = static_cast<unsigned char>(s[i + k]);
+                ok = (cc & 0xC0) == 0x80;
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        if (offsets)
+            offsets->push_back(i);
+        if (ok) {
+            out.push_back(cp);
+            i += extra + 1;
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+size_t CharCount(const std::string& s) { return ToCodePoints(s).size(); }
+
+std::string Pad0(const std::string& s, size_t n)
+{
+    const size_t len = CharCount(s);
+    return len < n ? std::string(n - len, '0') + s : s;
+}
+
+} // namespace
+
+uint16_t RNMCrc16(const std::string& Data)
+{
+    uint16_t crc = 0xFFFF;
+    for (char32_t ch : ToCodePoints(Data)) {
+        crc ^= static_cast<uint16_t>((ch & 0xFF) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                 : static_cast<uint16_t>(crc << 1);
+    }
+    return crc;
+}
+
+std::string CalcRNM(const std::string& OrderNumber, const std::string& INN,
+                    const std::string& FactoryNumber)
+{
+    const std::string order = Pad0(OrderNumber, 10);
+    const uint16_t crc = RNMCrc16(order + Pad0(INN, 12) + Pad0(FactoryNumber, 20));
+    return order + Pad0(std::to_string(crc), 6);
+}
+
+bool CheckRNM(const std::string& RNM, const std::string& INN, const std::string& FactoryNumber)
+{
+    std::vector<size_t> offsets;
+    const size_t chars = ToCodePoints(RNM, &offsets).size();
+    const std::string first10 = chars > 10 ? RNM.substr(0, offsets[10]) : RNM;
+    return CalcRNM(first10, INN, FactoryNumber) == RNM;
+}
+
+int INNCheckDigit(int N, const std::string& INN)
+{
+    static const int kWeights[11] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
+    if (N < 2 || N > 12)
+        throw EConvertError("Неверная позиция контрольной цифры ИНН: " + std::to_string(N));
+    const std::u32string digits = ToCodePoints(INN);
+    if (digits.size() < static_cast<size_t>(N - 1))
+        throw EConvertError("ИНН короче " + std::to_string(N - 1) + " символов");
+    const int first = 11 - (N - 1);
+    int sum = 0;
+    for (int i = 0; i < N - 1; ++i) {
+        const char32_t ch = digits[i];
+        if (ch < U'0' || ch > U'9')
+            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(i + 1)
+                                + " (допустимы только цифры)");
+        sum += static_cast<int>(ch - U'0') * kWeights[first + i];
+    }
+    return (sum % 11) % 10;
+}
+
+bool CheckINN(const std::string& INN)
+{
+    const std::u32string digits = ToCodePoints(INN);
+    auto digitAt = [&](size_t pos) -> int {
+        const char32_t ch = digits[pos - 1];
+        if (ch < U'0' || ch > U'9')
+            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(pos)
+                                + " (допустимы только цифры)");
+        return static_cast<int>(ch - U'0');
+    };
+    if (digits.size() == 10)
+        return INNCheckDigit(10, INN) == digitAt(10);
+    if (digits.size() == 12) {
+        // Both check digits are computed first, so a letter anywhere raises.
+        const int d11 = INNCheckDigit(11, INN), d12 = INNCheckDigit(12, INN);
+        return d11 == digitAt(11) && d12 == digitAt(12);
+    }
+    return false;
+}

@@ -1,0 +1,103 @@
+#include "ServerSettings.h"
+
+#include "Registry.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+const char kAutoRecCancel[] = "AutoRecCancel";
+const char kAutoPortClose[] = "AutoPortClose";
+const char kCloseTimeout[] = "CloseTimeout";
+const char kTCPPort[] = "TCPPort";
+const char kTCPEnabled[] = "TCPEnabled";
+
+// The whole text as a decimal integer.
+bool parseInt(const std::string& text, int64_t& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last && first != last;
+}
+
+} // namespace
+
+void InitSettings(TServerSettings& settings)
+{
+    settings = TServerSettings{};
+    settings.CloseTimeout = 10;
+}
+
+void LoadSettingsFromRegistry(TServerSettings& settings)
+{
+    InitSettings(settings);
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(kServerSettingsKey))
+            return;
+        if (reg.ValueExists(kAutoRecCancel))
+            settings.AutoRecCancel = reg.ReadBool(kAutoRecCancel);
+        if (reg.ValueExists(kAutoPortClose))
+            settings.AutoPortClose = reg.ReadBool(kAutoPortClose);
+        if (reg.ValueExists(kCloseTimeout))
+            settings.CloseTimeout = std::max(0, reg.ReadInteger(kCloseTimeout));
+        if (reg.ValueExists(kTCPPort))
+            settings.TCPPort = reg.ReadInteger(kTCPPort);
+        if (reg.ValueExists(kTCPEnabled))
+            settings.TCPEnabled = reg.ReadBool(kTCPEnabled);
+    } catch (const std::exception&) {
+        // what was read so far stays
+    }
+}
+
+void SaveSettingsToRegistry(const TServerSettings& settings)
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(kServerSettingsKey, true))
+            return;
+        reg.WriteBool(kAutoRecCancel, settings.AutoRecCancel);
+        reg.WriteBool(kAutoPortClose, settings.AutoPortClose);
+        reg.WriteInteger(kCloseTimeout, settings.CloseTimeout);
+        reg.WriteInteger(kTCPPort, settings.TCPPort);
+        reg.WriteBool(kTCPEnabled, settings.TCPEnabled);
+    } catch (const std::exception&) {
+    }
+}
+
+void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<std::string>& args)
+{
+    settings = TServerSettings{};
+    settings.CloseTimeout = 10000;
+    for (const std::string& arg : args) {
+        if (arg.size() < 2)
+            continue;
+        const std::string value = arg.substr(2);
+        int64_t number = 0;
+        switch (arg[1]) {
+        case 'a':
+            settings.AutoPortClose = true;
+            break;
+        case 'p':
+            if (!parseInt(value, number))
+                number = 10;
+            settings.CloseTimeout = static_cast<int32_t>(std::clamp<int64_t>(number, 0, kMaxCloseTimeoutSeconds) * 1000);
+            break;
+        case 'r':
+            settings.AutoRecCancel = true;
+            break;
+        case 't':
+            if (!parseInt(value, number) || number < INT32_MIN || number > INT32_MAX)
+                number = 211;
+            settings.TCPPort = static_cast<int32_t>(number);
+            settings.TCPEnabled = settings.TCPPort != 0;
+            break;
+        default:
+            break;
+        }
+    }
+}

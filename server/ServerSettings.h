@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The server's process-wide settings. Written only by the main window (on the main thread);
+// read by the shared ports' idle timers and the socket server.
+struct TServerSettings
+{
+    int32_t TCPPort = 211;
+    bool TCPEnabled = false;
+    bool AutoPortClose = false;
+    bool AutoRecCancel = false;
+    int32_t CloseTimeout = 10; // idle-timer interval, milliseconds
+};
+
+inline TServerSettings ServerSettings;
+
+// Registry key of the settings (current user).
+inline constexpr const char* kServerSettingsKey = "\\SOFTWARE\\Vellumark\\Tallyx\\A4\\Params";
+// Largest idle time-out in seconds (the dialog's range and the command line's clamp).
+inline constexpr int32_t kMaxCloseTimeoutSeconds = 32767;
+
+// Defaults of the registry path.
+void InitSettings(TServerSettings& settings);
+// InitSettings, then every value that exists under the key; a failure keeps what was read.
+// A negative CloseTimeout is taken as 0.
+void LoadSettingsFromRegistry(TServerSettings& settings);
+// Writes the five values, creating the key when missing; failures are swallowed.
+void SaveSettingsToRegistry(const TServerSettings& settings);
+// Defaults of the command-line path, then the switches a, p<seconds>, r and t<port>
+// (the first character of an argument is not examined). args excludes the program name.
+void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<std::string>& args);

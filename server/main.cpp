@@ -1,0 +1,63 @@
+// Lodestar, the device-sharing server.
+#include "DcomFactory.h"
+#include "LangTranslate.h"
+#include "LangUtils.h"
+#include "LodestarLib.h"
+#include "LogFile.h"
+#include "SocketDispatcher.h"
+#include "fmuMain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace {
+
+// "/regserver", "-UnregServer" and the like: the switch name without its lead character.
+QString registrationSwitch(const QStringList& args)
+{
+    for (const QString& arg : args) {
+        if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-'))
+            continue;
+        const QString name = arg.mid(1).toLower();
+        if (name == "regserver" || name == "unregserver")
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    try {
+        BindCatalogue("Lodestar");
+        const QStringList args = app.arguments().mid(1);
+        const QString reg = registrationSwitch(args);
+        if (!reg.isEmpty()) {
+            TDcomFactory::UpdateRegistry(reg == "regserver");
+            return 0;
+        }
+
+        // The local server: clients of this user reach the class through a Unix socket.
+        TSocketDispatcher localServer;
+        QString error;
+        const QString path = DefaultLocalSocketPath(&error);
+        if (path.isEmpty() || !localServer.ListenLocal(path, &error)) {
+            GetLogFile()->Error(error.toStdString());
+            std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
+        }
+
+        TfmMain fmMain(args);
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            fmMain.ShowSettings();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(QApplication::activeWindow(), GetResText(kLodestarTitle), QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

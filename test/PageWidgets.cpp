@@ -1,0 +1,108 @@
+#include "PageWidgets.h"
+
+#include "Abort.h"
+#include "ReportText.h"
+#include "UiServices.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <exception>
+
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(13);
+    memo->setFont(font);
+    return memo;
+}
+
+void ShowReport(QPlainTextEdit* memo, const TReportLines& lines)
+{
+    memo->setPlainText(QString::fromStdString(lines.Text()));
+    memo->moveCursor(QTextCursor::Start);
+}
+
+TKeyFilterValidator::TKeyFilterValidator(QLineEdit* edit, QString allowed, int maxLength)
+    : QValidator(edit), FEdit(edit), FAllowed(std::move(allowed)), FMaxLength(maxLength)
+{
+}
+
+QValidator::State TKeyFilterValidator::validate(QString& input, int&) const
+{
+    for (const QChar c : input)
+        if (!FAllowed.contains(c))
+            return Invalid;
+    // A text over the limit may still shrink, it may not grow.
+    if (FMaxLength > 0 && input.size() > FMaxLength && input.size() >= FEdit->text().size())
+        return Invalid;
+    return Acceptable;
+}
+
+TKeyFilterValidator* SetKeyFilter(QLineEdit* edit, const QString& allowed, int maxLength)
+{
+    auto* validator = new TKeyFilterValidator(edit, allowed, maxLength);
+    edit->setValidator(validator);
+    return validator;
+}
+
+QLineEdit* CreateEdit(QWidget* parent, const QString& text, int maxLength)
+{
+    auto* edit = new QLineEdit(parent);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->setText(text);
+    return edit;
+}
+
+std::string EditText(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+void FillCodeCombo(QComboBox* combo, const TCodeRows& rows)
+{
+    combo->clear();
+    for (const auto& [text, code] : rows)
+        combo->addItem(QString::fromUtf8(text), code);
+    combo->setCurrentIndex(rows.empty() ? -1 : 0);
+}
+
+int SelectedCode(const QComboBox* combo)
+{
+    const QVariant data = combo->currentData();
+    return data.isValid() ? data.toInt() : combo->currentIndex();
+}
+
+QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
+                            std::function<void()> body)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    QObject::connect(button, &QPushButton::clicked, button, [button, body = std::move(body)] {
+        try {
+            body();
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            Ui().showError(button->window(), QString::fromStdString(e.what()));
+        }
+    });
+    if (parent->layout())
+        parent->layout()->addWidget(button);
+    return button;
+}
+
+void CompactCombos(QWidget* root, int minimumChars)
+{
+    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(minimumChars);
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QValidator>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+class TReportLines;
+
+// The read-only report memo of the status pages: fixed-pitch font, no word wrap.
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo");
+// Replaces the memo's text by the report and puts the caret at the start.
+void ShowReport(QPlainTextEdit* memo, const TReportLines& lines);
+
+// A key filter on a line edit: only the given characters may be typed or pasted, and typing
+// stops at maxLength characters (0: no limit). Unlike QLineEdit::setMaxLength it never cuts a
+// text that is already longer, and the limit can change while the edit holds text.
+class TKeyFilterValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    TKeyFilterValidator(QLineEdit* edit, QString allowed, int maxLength = 0);
+    State validate(QString& input, int& pos) const override;
+    void setMaxLength(int maxLength) { FMaxLength = maxLength; }
+    int maxLength() const { return FMaxLength; }
+
+private:
+    QLineEdit* FEdit;
+    QString FAllowed;
+    int FMaxLength;
+};
+inline const QString kDigits = QStringLiteral("0123456789");
+inline const QString kDigitsAndPoint = QStringLiteral("0123456789.");
+TKeyFilterValidator* SetKeyFilter(QLineEdit* edit, const QString& allowed, int maxLength = 0);
+
+// A line edit with its default text and length limit (0: none).
+QLineEdit* CreateEdit(QWidget* parent, const QString& text, int maxLength = 0);
+std::string EditText(const QLineEdit* edit);
+
+// A combo box whose rows carry codes.
+using TCodeRows = std::vector<std::pair<const char*, int>>;
+void FillCodeCombo(QComboBox* combo, const TCodeRows& rows);
+// The code of the selected row (the row number itself when the row carries no code).
+int SelectedCode(const QComboBox* combo);
+
+// A button that runs no driver call (file dialogs, helper dialogs): errors of its body are shown
+// in an error box, the silent abort shows nothing.
+QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
+                            std::function<void()> body);
+
+// Lets every combo box under root shrink below its longest row (the drop-down list still shows
+// whole rows), so that dense pages fit the main window.
+void CompactCombos(QWidget* root, int minimumChars = 8);

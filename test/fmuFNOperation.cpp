@@ -1,0 +1,425 @@
+#include "fmuFNOperation.h"
+
+#include "LangUtils.h"
+#include "PageConvert.h"
+#include "PageWidgets.h"
+#include "ReportText.h"
+#include "StringUtils.h"
+#include "fmuExpayments.h"
+#include "fmuFNAgent.h"
+#include "untDriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+using TCurrSetter = void (TVmTallyx::*)(const int64_t&);
+
+const TCurrSetter kSummSetters[17] = {nullptr,
+                                      &TVmTallyx::setSumm1,
+                                      &TVmTallyx::setSumm2,
+                                      &TVmTallyx::setSumm3,
+                                      &TVmTallyx::setSumm4,
+                                      &TVmTallyx::setSumm5,
+                                      &TVmTallyx::setSumm6,
+                                      &TVmTallyx::setSumm7,
+                                      &TVmTallyx::setSumm8,
+                                      &TVmTallyx::setSumm9,
+                                      &TVmTallyx::setSumm10,
+                                      &TVmTallyx::setSumm11,
+                                      &TVmTallyx::setSumm12,
+                                      &TVmTallyx::setSumm13,
+                                      &TVmTallyx::setSumm14,
+                                      &TVmTallyx::setSumm15,
+                                      &TVmTallyx::setSumm16};
+
+const TCurrSetter kTaxValueSetters[13] = {nullptr,
+                                          &TVmTallyx::setTaxValue1,
+                                          &TVmTallyx::setTaxValue2,
+                                          &TVmTallyx::setTaxValue3,
+                                          &TVmTallyx::setTaxValue4,
+                                          &TVmTallyx::setTaxValue5,
+                                          &TVmTallyx::setTaxValue6,
+                                          &TVmTallyx::setTaxValue7,
+                                          &TVmTallyx::setTaxValue8,
+                                          &TVmTallyx::setTaxValue9,
+                                          &TVmTallyx::setTaxValue10,
+                                          &TVmTallyx::setTaxValue11,
+                                          &TVmTallyx::setTaxValue12};
+
+const char* const kTaxNames[13] = {nullptr,      "НДС 20%",    "НДС 10%",   "НДС 0%",    "БЕЗ НДС",
+                                   "НДС 20/120", "НДС 10/110", "НДС 5%",    "НДС 7%",    "НДС 5/105",
+                                   "НДС 7/107",  "НДС 22%",    "НДС 22/122"};
+
+int64_t summOf(const QLineEdit* edit, const char* field) { return GetSumm(EditText(edit), field); }
+
+} // namespace
+
+TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
+{
+    setObjectName("fmFNOperation");
+    setWindowTitle("Операции ФН");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("sbParams");
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new QWidget;
+    panel->setObjectName("pnlParams");
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+
+    // The item.
+    auto* item = new QWidget(panel);
+    item->setObjectName("pnlItem");
+    auto* itemForm = new QFormLayout(item);
+    itemForm->setContentsMargins(0, 0, 0, 0);
+    itemForm->setVerticalSpacing(2);
+    edtName = AddRow(item, "Наименов.:", "edtName", CreateEdit(item, "Товар", 4096));
+    edtPrice = AddRow(item, "Цена:", "edtPrice", CreateEdit(item, "100", 16));
+    edtQuantity = AddRow(item, "Кол-во:", "edtQuantity", CreateEdit(item, "1", 25));
+    chkSumm1EnabledPosition = new QCheckBox("Сумма:", item);
+    chkSumm1EnabledPosition->setObjectName("chkSumm1EnabledPosition");
+    edtSumm1Position = CreateEdit(item, "0", 16);
+    edtSumm1Position->setObjectName("edtSumm1Position");
+    itemForm->addRow(chkSumm1EnabledPosition, edtSumm1Position);
+    chbTaxValue = new QCheckBox("Налог:", item);
+    chbTaxValue->setObjectName("chbTaxValue");
+    edtTaxValue = CreateEdit(item, "0", 16);
+    edtTaxValue->setObjectName("edtTaxValue");
+    itemForm->addRow(chbTaxValue, edtTaxValue);
+    cbPaymentTypeSign = AddRow(item, "Призн. способа расч.:", "cbPaymentTypeSign", new QComboBox(item));
+    cbPaymentTypeSign->addItems({"1. Предоплата 100%", "2. Частичная предоплата", "3. Аванс", "4. Полный расчет",
+                                 "5. Частичный расчет и кредит", "6. Передача в кредит", "7. Оплата кредита"});
+    cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", new QComboBox(item));
+    FillCodeCombo(cbPaymentItemSign,
+                  {{"1. Товар", 1},
+                   {"2. Подакцизный товар", 2},
+                   {"3. Работа", 3},
+                   {"4. Услуга", 4},
+                   {"5. Ставка азартной игры", 5},
+                   {"6. Выигрыш азартной игры", 6},
+                   {"7. Лотерейный билет", 7},
+                   {"8. Выигрыш лотереи", 8},
+                   {"9. Предоставление РИД", 9},
+                   {"10. Платеж", 10},
+                   {"11. Агентское вознаграждение", 11},
+                   {"12. Выплата", 12},
+                   {"13. Иной предмет расчета", 13},
+                   {"14. Имущественное право", 14},
+                   {"15. Внереализационный доход", 15},
+                   {"16. Страховые взносы", 16},
+                   {"17. Торговый сбор", 17},
+                   {"18. Туристический налог", 18},
+                   {"19. Залог", 19},
+                   {"20. Расход", 20},
+                   {"21. Взносы на ОПС ИП", 21},
+                   {"22. Взносы на ОПС", 22},
+                   {"23. Взносы на ОМС ИП", 23},
+                   {"24. Взносы на ОМС", 24},
+                   {"25. Взносы на ОСС", 25},
+                   {"26. Платеж казино", 26},
+                   {"27. Выдача ДС", 27},
+                   {"30. АТНМ", 30},
+                   {"31. АТМ", 31},
+                   {"32. ТНМ", 32},
+                   {"33. ТМ", 33}});
+    chkDivisionalQuantity = AddRow(item, "Дробное кол-во (ФФД 1.2):", "chkDivisionalQuantity", new QCheckBox(item));
+    edtNumerator = AddRow(item, "Числитель:", "edtNumerator", CreateEdit(item, "1", 25));
+    SetKeyFilter(edtNumerator, kDigits);
+    edtDenominator = AddRow(item, "Знаменатель:", "edtDenominator", CreateEdit(item, "1", 25));
+    SetKeyFilter(edtDenominator, kDigits);
+    cbMeasureUnit = AddRow(item, "Мера кол-ва (ФФД 1.2):", "cbMeasureUnit", new QComboBox(item));
+    FillCodeCombo(cbMeasureUnit, {{"0. шт. или ед.", 0},
+                                  {"10. Грамм", 10},
+                                  {"11. Килограмм", 11},
+                                  {"12. Тонна", 12},
+                                  {"20. Сантиметр", 20},
+                                  {"21. Дециметр", 21},
+                                  {"22. Метр", 22},
+                                  {"30. Квадратный сантиметр", 30},
+                                  {"31. Квадратный дециметр", 31},
+                                  {"32. Квадратный метр", 32},
+                                  {"40. Миллилитр", 40},
+                                  {"41. Литр", 41},
+                                  {"42. Кубический метр", 42},
+                                  {"50. Киловатт час", 50},
+                                  {"51. Гигакалория", 51},
+                                  {"70. Сутки", 70},
+                                  {"71. Час", 71},
+                                  {"72. Минута", 72},
+                                  {"73. Секунда", 73},
+                                  {"80. Килобайт", 80},
+                                  {"81. Мегабайт", 81},
+                                  {"82. Гигабайт", 82},
+                                  {"83. Терабайт", 83},
+                                  {"255. Иное", 255}});
+    cbTax1 = AddRow(item, "Налог:", "cbTax1", new QComboBox(item));
+    for (int i = 1; i <= 12; ++i)
+        cbTax1->addItem(QString::fromUtf8(kTaxNames[i]));
+    cbCheckType = AddRow(item, "Тип:", "cbCheckType", new QComboBox(item));
+    cbCheckType->addItems({"Приход", "Возврат прихода", "Расход", "Возврат расхода"});
+    cbDepartment = AddRow(item, "Отдел:", "cbDepartment", new QComboBox(item));
+    for (int i = 0; i <= 16; ++i)
+        cbDepartment->addItem(QString("%1 отдел").arg(i));
+    column->addWidget(item);
+    auto* itemButtons = new QWidget(panel);
+    itemButtons->setObjectName("pnlItemButtons");
+    new QVBoxLayout(itemButtons);
+    itemButtons->layout()->setContentsMargins(0, 0, 0, 0);
+    btnFNOperation = AddDriverButton(itemButtons, "btnFNOperation", "Добавить позицию v2", "FNOperation", [this] {
+        memResult->clear();
+        SetItemProperties();
+        Driver().FNOperation();
+    });
+    btnFNOperationAgent = AddDriverButton(itemButtons, "btnFNOperationAgent", "Добавить позицию v2 + Агент*",
+                                          "FNOperation", [this] { AddItemWithAgent(); });
+    column->addWidget(itemButtons);
+
+    auto* line = new QFrame(panel);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+
+    // The closing.
+    auto* close = new QWidget(panel);
+    close->setObjectName("pnlClose");
+    auto* closeForm = new QFormLayout(close);
+    closeForm->setContentsMargins(0, 0, 0, 0);
+    closeForm->setVerticalSpacing(2);
+    edtStringForPrint = AddRow(close, "Текст:", "edtStringForPrint", CreateEdit(close, "Строка для печати", 4096));
+    edtSumm1 = AddRow(close, "Наличн.:", "edtSumm1", CreateEdit(close, "0", 16));
+    edtSumm2 = AddRow(close, "Безнал.:", "edtSumm2", CreateEdit(close, "0", 16));
+    edtSumm14 = AddRow(close, "Аванс:", "edtSumm14", CreateEdit(close, "0", 16));
+    edtSumm15 = AddRow(close, "Кредит:", "edtSumm15", CreateEdit(close, "0", 16));
+    edtSumm16 = AddRow(close, "ВП:", "edtSumm16", CreateEdit(close, "0", 16));
+    edtTaxValues[0] = nullptr;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = i == 9 ? QString("EdtTaxValue9") : QString("edtTaxValue%1").arg(i);
+        edtTaxValues[i] = AddRow(close, QString::fromUtf8(kTaxNames[i]) + ", сумма:", name, CreateEdit(close, "0", 16));
+    }
+    edtRoundingSumm = AddRow(close, "Округление до рубля, коп.:", "edtRoundingSumm", CreateEdit(close, "0", 100));
+    cbTaxSystem = AddRow(close, "СНО:", "cbTaxSystem", new QComboBox(close));
+    FillCodeCombo(cbTaxSystem, {{"ОСН", 1}, {"УСНД", 2}, {"УСНДМР", 4}, {"ЕСХН", 16}, {"ПСН", 32}});
+    column->addWidget(close);
+    auto* closeButtons = new QWidget(panel);
+    closeButtons->setObjectName("pnlCloseButtons");
+    new QVBoxLayout(closeButtons);
+    closeButtons->layout()->setContentsMargins(0, 0, 0, 0);
+    btnFNCloseCheckEx = AddDriverButton(closeButtons, "btnFNCloseCheckEx", "Закрытие чека расширенное v2",
+                                        "FNCloseCheckEx", [this] { CloseCheck(6, &TVmTallyx::FNCloseCheckEx); });
+    FNCloseCheckEx3 = AddDriverButton(closeButtons, "FNCloseCheckEx3", "Закрытие чека расширенное v3",
+                                      "FNCloseCheckEx3", [this] { CloseCheck(10, &TVmTallyx::FNCloseCheckEx3); });
+    FNCloseCheckEx4 = AddDriverButton(closeButtons, "FNCloseCheckEx4", "Закрытие чека расширенное v4",
+                                      "FNCloseCheckEx4", [this] { CloseCheck(12, &TVmTallyx::FNCloseCheckEx4); });
+    column->addWidget(closeButtons);
+    column->addStretch(1);
+    scroll->setWidget(panel);
+    layout->addWidget(scroll, 3);
+
+    // The receipt as a whole, and the results.
+    auto* right = new QWidget(this);
+    right->setObjectName("pnlReceipt");
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(3);
+    btnOpenCheck = AddDriverButton(right, "btnOpenCheck", "Открыть чек", "OpenCheck", [this] {
+        memResult->clear();
+        TDriver& driver = Driver();
+        driver.setCheckType(GetCheckType());
+        driver.OpenCheck();
+    });
+    btnFNOpenCorrectionReceipt =
+        AddDriverButton(right, "btnFNOpenCorrectionReceipt", "Открыть чек коррекции", "FNOpenCheckCorrection", [this] {
+            memResult->clear();
+            TDriver& driver = Driver();
+            driver.setCheckType(GetCheckType());
+            driver.FNOpenCheckCorrection();
+        });
+    btnSubtotal = AddDriverButton(right, "btnSubtotal", "Подытог чека", "CheckSubTotal", [this] { btnSubtotalClick(); });
+    btnCancelCheck = AddDriverButton(right, "btnCancelCheck", "Адм. отмена чека", "SysAdminCancelCheck", [this] {
+        memResult->clear();
+        TDriver& driver = Driver();
+        driver.SysAdminCancelCheck();
+        driver.setOperationBlockFirstString(0);
+    });
+    btnCashIncome = AddDriverButton(right, "btnCashIncome", "Внесение", "CashIncome",
+                                    [this] { CashOperation(&TVmTallyx::CashIncome); });
+    btnCashOutcome = AddDriverButton(right, "btnCashOutcome", "Выплата", "CashOutcome",
+                                     [this] { CashOperation(&TVmTallyx::CashOutcome); });
+    btnContinuePrint = AddDriverButton(right, "btnContinuePrint", "Продолжить печать", "ContinuePrint",
+                                       [] { Driver().ContinuePrint(); });
+    btnRepeatDocument = AddDriverButton(right, "btnRepeatDocument", "Печать копии последнего документа",
+                                        "RepeatDocument", [] { Driver().RepeatDocument(); });
+    btnFNGetClearableSumm = AddDriverButton(right, "btnFNGetClearableSumm", "Запрос необнуляемых сумм",
+                                            "FNGetNonClearableSumm", [this] { btnFNGetClearableSummClick(); });
+    btnSummEx = AddLocalButton(right, "btnSummEx", "Расширен. типы оплат...", "", [] {
+        if (fmExPayments)
+            fmExPayments->exec();
+    });
+    memResult = CreateReportMemo(right, "memResult");
+    memResult->setMinimumHeight(60);
+    rightLayout->addWidget(memResult, 1);
+    layout->addWidget(right, 2);
+
+    connect(chkDivisionalQuantity, &QCheckBox::toggled, this, [this] { UpdateDivisionalQuantity(); });
+    TranslatePage();
+    CompactCombos(this);
+    UpdateDivisionalQuantity();
+}
+
+void TfmFNOperation::UpdatePage() { UpdateDivisionalQuantity(); }
+
+void TfmFNOperation::UpdateDivisionalQuantity()
+{
+    const bool divisional = chkDivisionalQuantity->isChecked();
+    edtQuantity->setEnabled(!divisional);
+    edtNumerator->setEnabled(divisional);
+    edtDenominator->setEnabled(divisional);
+}
+
+int TfmFNOperation::GetCheckType() const
+{
+    static const int kCodes[4] = {0, 2, 1, 3};
+    const int row = cbCheckType->currentIndex();
+    return row >= 0 && row < 4 ? kCodes[row] : 0;
+}
+
+void TfmFNOperation::AddResultLine(const std::string& text)
+{
+    memResult->appendPlainText(QString::fromStdString(text));
+}
+
+void TfmFNOperation::SetItemProperties()
+{
+    const std::string quantityText = EditText(edtQuantity);
+    CheckIntStr(quantityText, "Количество");
+    const int64_t taxValue = summOf(edtTaxValue, "TaxValue");
+    const int64_t summ1 = summOf(edtSumm1Position, "Summ1");
+    const int64_t price = summOf(edtPrice, "Price");
+    const double quantity = StrToFloat(quantityText);
+
+    TDriver& driver = Driver();
+    driver.setTaxValueEnabled(chbTaxValue->isChecked());
+    driver.setSumm1Enabled(chkSumm1EnabledPosition->isChecked());
+    driver.setCheckType(cbCheckType->currentIndex() + 1);
+    driver.setTaxValue(taxValue);
+    driver.setTax1(cbTax1->currentIndex() + 1);
+    driver.setSumm1(summ1);
+    driver.setPaymentTypeSign(cbPaymentTypeSign->currentIndex() + 1);
+    driver.setPaymentItemSign(SelectedCode(cbPaymentItemSign));
+    driver.setDepartment(cbDepartment->currentIndex());
+    driver.setPrice(price);
+    driver.setQuantity(quantity);
+    driver.setStringForPrinting(EditText(edtName));
+    driver.setMeasureUnit(SelectedCode(cbMeasureUnit));
+    driver.setDivisionalQuantity(chkDivisionalQuantity->isChecked());
+    driver.setNumerator(EditText(edtNumerator));
+    driver.setDenominator(EditText(edtDenominator));
+}
+
+void TfmFNOperation::AddItemWithAgent()
+{
+    memResult->clear();
+    // Looked for first, so that no item goes into the receipt without its agent tags.
+    TfmFNAgent* agent = Owner() ? Owner()->PageByClass<TfmFNAgent>() : nullptr;
+    if (!agent)
+        throw std::runtime_error("Cannot find Agent page");
+    SetItemProperties();
+    Check(Driver().FNOperation());
+    // Item-bound tags, whatever the agent page's choice between item and document.
+    agent->SendAgentSignPosition();
+    agent->SendAgentDataPosition();
+    agent->SendSupplierINN();
+    agent->SendSupplierDataPosition();
+}
+
+void TfmFNOperation::UpdateExPayments()
+{
+    if (!fmExPayments)
+        return;
+    for (int i = TfmExPayments::kFirst; i <= TfmExPayments::kLast; ++i)
+        FSumm[i] = fmExPayments->Summ[i];
+}
+
+void TfmFNOperation::CloseCheck(int taxCount, int (TVmTallyx::*method)())
+{
+    memResult->clear();
+    UpdateExPayments();
+    const int64_t summ1 = summOf(edtSumm1, "Summ1");
+    const int64_t summ2 = summOf(edtSumm2, "Summ2");
+    const int64_t summ14 = summOf(edtSumm14, "Summ14");
+    const int64_t summ15 = summOf(edtSumm15, "Summ15");
+    const int64_t summ16 = summOf(edtSumm16, "Summ16");
+    int64_t taxValues[13] = {};
+    for (int i = 1; i <= taxCount; ++i)
+        taxValues[i] = GetSumm(EditText(edtTaxValues[i]), "TaxValue" + std::to_string(i));
+    const int rounding = StrToInt(EditText(edtRoundingSumm));
+
+    TDriver& driver = Driver();
+    driver.setSumm1(summ1);
+    driver.setSumm2(summ2);
+    for (int i = TfmExPayments::kFirst; i <= TfmExPayments::kLast; ++i)
+        (driver.*kSummSetters[i])(FSumm[i]);
+    driver.setSumm14(summ14);
+    driver.setSumm15(summ15);
+    driver.setSumm16(summ16);
+    for (int i = 1; i <= taxCount; ++i)
+        (driver.*kTaxValueSetters[i])(taxValues[i]);
+    driver.setRoundingSumm(rounding);
+    driver.setTaxType(SelectedCode(cbTaxSystem));
+    driver.setStringForPrinting(EditText(edtStringForPrint));
+    if ((driver.*method)() != 0)
+        return;
+    const char sep = SystemReportFormats().decimalSeparator;
+    AddResultLine(GetRes("Сдача: ") + driver.AmountToStr(driver.Change(), sep));
+    AddResultLine(GetRes("№ ФД : ") + UIntStr(driver.DocumentNumber()));
+    AddResultLine(GetRes("ФП   : ") + UIntStr(driver.FiscalSign()));
+}
+
+void TfmFNOperation::CashOperation(int (TVmTallyx::*method)())
+{
+    const std::string text = EditText(edtSumm1);
+    CheckIntStr(text, "Сумма 1");
+    const int64_t summ1 = GetSumm(text, "Summ1");
+    TDriver& driver = Driver();
+    driver.setSumm1(summ1);
+    (driver.*method)();
+}
+
+void TfmFNOperation::btnFNGetClearableSummClick()
+{
+    memResult->clear();
+    TDriver& driver = Driver();
+    // Only a successful answer: the sums may still hold those of another call.
+    if (driver.FNGetNonClearableSumm() != 0)
+        return;
+    const char sep = SystemReportFormats().decimalSeparator;
+    AddResultLine(GetRes("Сумма 1: ") + CurrToStr(driver.Summ1(), sep));
+    AddResultLine(GetRes("Сумма 2: ") + CurrToStr(driver.Summ2(), sep));
+    AddResultLine(GetRes("Сумма 3: ") + CurrToStr(driver.Summ3(), sep));
+    AddResultLine(GetRes("Сумма 4: ") + CurrToStr(driver.Summ4(), sep));
+}
+
+void TfmFNOperation::btnSubtotalClick()
+{
+    memResult->clear();
+    TDriver& driver = Driver();
+    Check(driver.CheckSubTotal());
+    AddResultLine(GetRes("Подытог чека: ") + driver.AmountToStr(driver.Summ1(), SystemReportFormats().decimalSeparator));
+}

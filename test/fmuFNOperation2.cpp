@@ -1,0 +1,193 @@
+#include "fmuFNOperation2.h"
+
+#include "BinUtils.h"
+#include "FNStatusReport.h"
+#include "PageWidgets.h"
+#include "ReportText.h"
+#include "StringUtils.h"
+#include "untDriver.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+using TCurrSetter = void (TVmTallyx::*)(const int64_t&);
+
+const TCurrSetter kSummSetters[17] = {nullptr,
+                                      &TVmTallyx::setSumm1,
+                                      &TVmTallyx::setSumm2,
+                                      &TVmTallyx::setSumm3,
+                                      &TVmTallyx::setSumm4,
+                                      &TVmTallyx::setSumm5,
+                                      &TVmTallyx::setSumm6,
+                                      &TVmTallyx::setSumm7,
+                                      &TVmTallyx::setSumm8,
+                                      &TVmTallyx::setSumm9,
+                                      &TVmTallyx::setSumm10,
+                                      &TVmTallyx::setSumm11,
+                                      &TVmTallyx::setSumm12,
+                                      &TVmTallyx::setSumm13,
+                                      &TVmTallyx::setSumm14,
+                                      &TVmTallyx::setSumm15,
+                                      &TVmTallyx::setSumm16};
+
+const char* const kSummLabels[17] = {nullptr,
+                                     "Сумма расчета:",
+                                     "Сумма по чеку нал:",
+                                     "Сумма по чеку безналичн.:",
+                                     "Сумма по чеку предопл:",
+                                     "Сумма по чеку постопл.:",
+                                     "Сумма по чеку встречн. предост.:",
+                                     "Сумма НДС 20%:",
+                                     "Сумма НДС 10%:",
+                                     "Сумма расч. по ставке 0%:",
+                                     "Сумма расч. по чеку без НДС:",
+                                     "Сумма расч. по расч. ст.20/120:",
+                                     "Сумма расч. по расч. ст.10/110:",
+                                     "Сумма НДС 5%:",
+                                     "Сумма НДС 7%:",
+                                     "Сумма расч. по расч. ст.5/105:",
+                                     "Сумма расч. по расч. ст.7/107:"};
+
+// A date as the driver takes it: days since 1899-12-30 at 00:00 of that day.
+double dateOnly(const QDate& date) { return static_cast<double>(QDate(1899, 12, 30).daysTo(date)); }
+
+} // namespace
+
+TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
+{
+    setObjectName("fmFNOperation2");
+    setWindowTitle("Чек коррекции (ФФД 1.05)");
+    auto* layout = new QHBoxLayout(this);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("sbParams");
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panel = new QWidget;
+    panel->setObjectName("pnlParams");
+    auto* form = new QFormLayout(panel);
+    form->setVerticalSpacing(2);
+    cbCorrectionType = AddRow(panel, "Тип коррекции:", "cbCorrectionType", new QComboBox(panel));
+    cbCorrectionType->addItems({"0. Cамостоятельно ", "1. По предписанию"});
+    cbCalculationSign = AddRow(panel, "Признак расчета:", "cbCalculationSign", new QComboBox(panel));
+    cbCalculationSign->addItems({"1. Коррекция прихода", "3. Коррекция расхода"});
+    cbTaxSystem = AddRow(panel, "Сист. налогообл.:", "cbTaxSystem", new QComboBox(panel));
+    cbTaxSystem->addItems({"Общая", "УСН доход", "УСН доход - расход", "ЕНВД", "ЕСН", "ПСН"});
+    edtSumm[0] = nullptr;
+    for (int i = 1; i <= 16; ++i)
+        edtSumm[i] = AddRow(panel, QString::fromUtf8(kSummLabels[i]), QString("edtSumm%1").arg(i),
+                            CreateEdit(panel, "0", 16));
+    edtDocNumber = AddRow(panel, "Номер док-та основания:", "edtDocNumber", CreateEdit(panel, "0", 32));
+    dtpDate = AddRow(panel, "Дата док-та основания корр.:", "dtpDate", new QDateEdit(QDate::currentDate(), panel));
+    dtpDate->setCalendarPopup(true);
+    scroll->setWidget(panel);
+    layout->addWidget(scroll, 3);
+
+    auto* right = new QWidget(this);
+    right->setObjectName("pnlButtons");
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    btnFNBuildCorrectionReceipt =
+        AddDriverButton(right, "btnFNBuildCorrectionReceipt", "Сформировать чек коррекции v1 (устаревш.)",
+                        "FNBuildCorrectionReceipt", [this] { btnFNBuildCorrectionReceiptClick(); });
+    btnFNBeginCorrectionReceipt =
+        AddDriverButton(right, "btnFNBeginCorrectionReceipt", "Начать форм. чека коррекции (ФФД 1.05)",
+                        "FNBeginCorrectionReceipt", [this] {
+                            Memo->clear();
+                            Check(Driver().FNBeginCorrectionReceipt());
+                        });
+    btnFNBuildCorrectionReceipt2 =
+        AddDriverButton(right, "btnFNBuildCorrectionReceipt2", "Сформировать чек коррекции v2 (ФФД 1.05)",
+                        "FNBuildCorrectionReceipt2", [this] {
+                            Memo->clear();
+                            BuildCorrection(ReadSumms(12), &TVmTallyx::FNBuildCorrectionReceipt2);
+                        });
+    btnFNBuildCorrectionReceipt3 = AddDriverButton(
+        right, "btnFNBuildCorrectionReceipt3", "Сформировать чек коррекции v3", "FNBuildCorrectionReceipt3", [this] {
+            Memo->clear();
+            BuildCorrection(ReadSumms(16), &TVmTallyx::FNBuildCorrectionReceipt3);
+        });
+    btnCorrectionReceiptWithTags =
+        AddDriverButton(right, "btnCorrectionReceiptWithTags", "Сформировать чек коррекции с основанием (ФФД 1.05)",
+                        "FNBeginCorrectionReceipt, FNSendTag, FNBuildCorrectionReceipt2",
+                        [this] { btnCorrectionReceiptWithTagsClick(); });
+    for (QPushButton* button : right->findChildren<QPushButton*>()) {
+        button->setMinimumWidth(0);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    Memo = CreateReportMemo(right);
+    rightLayout->addWidget(Memo, 1);
+    layout->addWidget(right, 2);
+    TranslatePage();
+}
+
+int TfmFNOperation2::CalculationSign() const { return cbCalculationSign->currentIndex() == 1 ? 3 : 1; }
+
+std::vector<int64_t> TfmFNOperation2::ReadSumms(int count) const
+{
+    std::vector<int64_t> summs(static_cast<size_t>(count) + 1, 0);
+    for (int i = 1; i <= count; ++i)
+        summs[static_cast<size_t>(i)] = GetSumm(EditText(edtSumm[i]), "Summ" + std::to_string(i));
+    return summs;
+}
+
+void TfmFNOperation2::AddResultLines()
+{
+    TDriver& driver = Driver();
+    TReportLines lines(kFNLineWidth, kFNBoolWidth);
+    lines.AddLine("Номер чека", std::to_string(driver.ReceiptNumber()));
+    lines.AddLine("Номер ФД", UIntStr(driver.DocumentNumber()));
+    lines.AddLine("Фискальный признак", UIntStr(driver.FiscalSign()));
+    ShowReport(Memo, lines);
+}
+
+void TfmFNOperation2::BuildCorrection(const std::vector<int64_t>& summs, int (TVmTallyx::*method)())
+{
+    TDriver& driver = Driver();
+    for (size_t i = 1; i < summs.size(); ++i)
+        (driver.*kSummSetters[i])(summs[i]);
+    driver.setCorrectionType(cbCorrectionType->currentIndex());
+    driver.setCalculationSign(CalculationSign());
+    uint8_t taxType = 0;
+    SetBit(taxType, cbTaxSystem->currentIndex());
+    driver.setTaxType(taxType);
+    Check((driver.*method)());
+    AddResultLines();
+}
+
+void TfmFNOperation2::btnFNBuildCorrectionReceiptClick()
+{
+    Memo->clear();
+    const int64_t summ1 = GetSumm(EditText(edtSumm[1]), "Summ1");
+    TDriver& driver = Driver();
+    driver.setSumm1(summ1);
+    driver.setCheckType(CalculationSign());
+    Check(driver.FNBuildCorrectionReceipt());
+    AddResultLines();
+}
+
+void TfmFNOperation2::SendTags()
+{
+    TDriver& driver = Driver();
+    driver.SendTagStr(1179, EditText(edtDocNumber));
+    driver.SendTagUnixTime(1178, dateOnly(dtpDate->date()));
+}
+
+void TfmFNOperation2::btnCorrectionReceiptWithTagsClick()
+{
+    Memo->clear();
+    // The sums first: a bad amount must not leave an open correction receipt behind.
+    const std::vector<int64_t> summs = ReadSumms(12);
+    Check(Driver().FNBeginCorrectionReceipt());
+    SendTags();
+    BuildCorrection(summs, &TVmTallyx::FNBuildCorrectionReceipt2);
+}

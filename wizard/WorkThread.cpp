@@ -1,0 +1,71 @@
+#include "WorkThread.h"
+
+#include "NotifyThread.h"
+
+TWorkThread::TWorkThread() = default;
+
+TWorkThread::~TWorkThread() { Shutdown(); }
+
+void TWorkThread::Execute()
+{
+    WaitForWorker();
+    FThread.reset();
+    const quint64 generation = ++FGeneration;
+    FCompletionDone = false;
+    FStarted = true;
+    FState.Reset();
+    FThread.reset(TNotifyThread::CreateThread([this, generation](TNotifyThread*) {
+        try {
+            DoExecute();
+        } catch (const std::exception& e) {
+            FState.Stop(QString::fromUtf8(e.what()), false);
+        } catch (...) {
+            FState.Fail("Неизвестная ошибка");
+        }
+        TNotifyThread::Post(this, [this, generation] { Completed(generation); });
+    }));
+    FThread->start();
+}
+
+void TWorkThread::Cancel()
+{
+    FState.setText("Операция отменяется...");
+    WaitForWorker();
+}
+
+void TWorkThread::Stop()
+{
+    if (!FStarted)
+        return;
+    FState.Stop("Операция прервана", false);
+    Cancel();
+    if (FThread)
+        FThread->Terminate();
+    WaitForWorker();
+}
+
+void TWorkThread::Shutdown()
+{
+    OnCompleted = nullptr;
+    if (FStarted)
+        FState.Stop("Операция прервана", false);
+    WaitForWorker();
+}
+
+void TWorkThread::WaitForWorker()
+{
+    if (!FThread)
+        return;
+    FThread->wait();
+    Completed(FGeneration);
+}
+
+void TWorkThread::Completed(quint64 generation)
+{
+    if (generation != FGeneration || FCompletionDone)
+        return;
+    FCompletionDone = true;
+    FStarted = false;
+    if (OnCompleted)
+        OnCompleted(this);
+}

@@ -1,0 +1,23 @@
+#include "fmuFinalMessage.h"
+
+#include "untController.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TfmFinalMessage::TfmFinalMessage(QWidget* parent) : TParamPage(parent)
+{
+    setObjectName("fmFinalMessage");
+    setWindowTitle("Завершение");
+    lblInfo = new QLabel("Все шаги выполнены. \nНажмите \"Далее\" для возврата в начало", this);
+    lblInfo->setObjectName("lblInfo");
+    QFont font = lblInfo->font();
+    font.setPixelSize(16);
+    lblInfo->setFont(font);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(lblInfo);
+    layout->addStretch();
+}
+
+void TfmFinalMessage::Next() { GetController().NextPageClass = "TfmConnectDevice"; }
