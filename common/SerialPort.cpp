@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -250,7 +251,10 @@ void TComPort::Purge()
 {
     LogDebug("Purge");
     for (int attempt = 1;; ++attempt) {
-        if (GetOpened() && tcflush(FHandle, TCIOFLUSH) == 0)
+        // Received bytes only: what Write wrote has left the port already (flushing the
+        // output would drop the tail of the last frame, or on a pseudo-terminal the bytes
+        // the peer has not read yet).
+        if (GetOpened() && tcflush(FHandle, TCIFLUSH) == 0)
             return;
         FLastError = GetOpened() ? errno : EBADF;
         if (attempt >= kPurgeAttempts)
@@ -318,6 +322,17 @@ bool TComPort::WriteAll(const std::string& Data)
             DeviceChanged(DBT_DEVICEREMOVECOMPLETE);
             return false;
         }
+    }
+    // As on Windows, the write ends when the bytes are on the line, within the same limit.
+    for (int queued = 0; ioctl(FHandle, TIOCOUTQ, &queued) == 0 && queued > 0;) {
+        const int wait = MsUntil(deadline);
+        if (wait == 0) {
+            FLastError = ETIMEDOUT;
+            return false;
+        }
+        const int64_t baud = IntToBaudRate(FParams.BaudRate);
+        const int64_t lineMs = queued * kBitsPerByte * 1000 / baud + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(lineMs, wait)));
     }
     return true;
 }

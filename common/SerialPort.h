@@ -66,7 +66,7 @@ public:
     virtual ~ISerialPort() = default;
     virtual void Open() = 0;
     virtual void Close() = 0;
-    // Discards both queues.
+    // Discards what has been received and not read.
     virtual void Purge() = 0;
     virtual void Write(const std::string& Data) = 0;
     // Total time a read may wait, ms; a negative value counts as 0, and 0 means that a read
@@ -93,8 +93,8 @@ std::string ResolveSerialPortPath(int32_t ComNumber);
 // protocols were written for:
 // - a read waits at most the total time-out for all its bytes, and, once bytes came, at most
 //   the interval time-out between two bytes; it then returns what arrived;
-// - a write of n bytes waits at most Timeout * n ms for room in the queue (the line time of
-//   the bytes plus one second when Timeout is 0).
+// - a write of n bytes ends when the bytes have left the port, and fails when that takes
+//   more than Timeout * n ms (the line time of the bytes plus one second when Timeout is 0).
 // A hang-up or an I/O error of the device (an adapter pulled out) closes the port: the
 // call fails with -1 and the next Open opens the device afresh.
 class TComPort : public ISerialPort {

@@ -5,14 +5,11 @@
 #include "oleMain.h"
 
 #include <atomic>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<int> gLiveObjects{0};
-std::mutex gCreatorLock;
-TDcomFactory::TCreator gCreator;
 
 const char kClassDescription[] = "Lodestar";
 const char kExecuteAce[] = "(A;;0x1;;;";
@@ -75,23 +72,12 @@ TDcomFactory::TObjectRef TDcomFactory::CreateObject(const std::string& classID)
 {
     if (!IsCreatableClass(classID))
         throw std::runtime_error("Class not registered");
-    TCreator creator;
-    {
-        std::lock_guard lock(gCreatorLock);
-        creator = gCreator;
-    }
-    std::unique_ptr<ILodestar> object = creator ? creator() : std::make_unique<TLodestar>();
+    TObjectRef object(new TLodestar());
     ++gLiveObjects;
-    return TObjectRef(object.release());
+    return object;
 }
 
 int TDcomFactory::LiveObjectCount() { return gLiveObjects.load(); }
-
-void TDcomFactory::SetCreator(TCreator creator)
-{
-    std::lock_guard lock(gCreatorLock);
-    gCreator = std::move(creator);
-}
 
 void TDcomFactory::UpdateRegistry(bool doRegister)
 {

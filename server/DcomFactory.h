@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +15,6 @@ public:
         void operator()(ILodestar* object) const;
     };
     using TObjectRef = std::unique_ptr<ILodestar, TRelease>;
-    using TCreator = std::function<std::unique_ptr<ILodestar>()>;
 
     // Whether a class id (with or without braces, any case) names the creatable class.
     static bool IsCreatableClass(const std::string& classID);
@@ -24,8 +22,6 @@ public:
     static TObjectRef CreateObject(const std::string& classID);
     // Objects created and not yet released, all transports together.
     static int LiveObjectCount();
-    // Replaces how objects are made (nullptr: the server's own class).
-    static void SetCreator(TCreator creator);
 
     // Registers (or removes) the class: its class key with the local server path, the
     // programmatic id, the type library and the application key with the launch and access

@@ -14,7 +14,6 @@ inline constexpr const char* kLodestarLibID = "{8388A0FE-11BA-4077-9FC2-4EA52FE4
 inline constexpr const char* kILodestarIID = "{946341A6-F43F-4229-B011-B66BABBC2B5D}";
 inline constexpr const char* kLodestarClassID = "{D8C75119-EDB4-48B0-B8C0-67D54986573E}";
 inline constexpr const char* kLodestarProgID = "LodestarLib.Lodestar";
-inline constexpr const char* kLodestarClassName = "Lodestar";
 // The program's title (captions, the tray hint, message boxes).
 inline constexpr const char* kLodestarTitle = "Лоудстар";
 inline constexpr int kLodestarLibMajor = 1;

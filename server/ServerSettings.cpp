@@ -1,5 +1,9 @@
 #include "ServerSettings.h"
 
+#include "SerialPort.h"
+
+#include <map>
+
 #include "Registry.h"
 
 #include <algorithm>
@@ -52,6 +56,31 @@ void LoadSettingsFromRegistry(TServerSettings& settings)
     } catch (const std::exception&) {
         // what was read so far stays
     }
+}
+
+int LoadSerialPortMap()
+{
+    std::map<int32_t, std::string> map;
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(kSerialPortsKey)) {
+            for (const QString& name : reg.GetValueNames()) {
+                if (!name.startsWith("COM", Qt::CaseInsensitive))
+                    continue;
+                bool ok = false;
+                const int number = name.mid(3).toInt(&ok);
+                if (!ok || number < 1 || reg.GetDataType(name) != TRegistry::DataType::String)
+                    continue;
+                const QString path = reg.ReadString(name).trimmed();
+                if (path.startsWith('/'))
+                    map[number] = path.toStdString();
+            }
+        }
+    } catch (const std::exception&) {
+        // an unreadable map leaves the default paths
+    }
+    SetSerialPortMap(map);
+    return static_cast<int>(map.size());
 }
 
 void SaveSettingsToRegistry(const TServerSettings& settings)

@@ -29,6 +29,12 @@ void InitSettings(TServerSettings& settings);
 void LoadSettingsFromRegistry(TServerSettings& settings);
 // Writes the five values, creating the key when missing; failures are swallowed.
 void SaveSettingsToRegistry(const TServerSettings& settings);
+// Key of the serial port map: values named "COMn" hold the device path of port n
+// ("COM3" = "/dev/ttyUSB0"); ports not listed resolve to /dev/ttyS<n-1>.
+inline constexpr const char* kSerialPortsKey = "\\SOFTWARE\\Vellumark\\Tallyx\\A4\\Params\\Ports";
+// Reads the map and hands it to the serial port layer; returns the number of ports mapped.
+int LoadSerialPortMap();
+
 // Defaults of the command-line path, then the switches a, p<seconds>, r and t<port>
 // (the first character of an argument is not examined). args excludes the program name.
 void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<std::string>& args);

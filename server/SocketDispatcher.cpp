@@ -133,7 +133,7 @@ TSocketSession::TReply TSocketSession::Execute(const TDataBlock& block)
         case TBlockAction::Error:
             break;
         }
-    } catch (const EDataBlockError& e) {
+    } catch (const std::exception& e) {
         return fatal(e.what());
     }
     return fatal("Unexpected data block");

@@ -125,7 +125,6 @@ public:
 
     // Called on the main thread when a connection's thread has ended.
     void ConnectionFinished(TSocketDispatcherThread* connection);
-    const TSocketLimits& Limits() const { return FLimits; }
 
 signals:
     void ConnectionsChanged();

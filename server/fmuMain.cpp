@@ -40,7 +40,10 @@ QTreeWidget* makeList(QWidget* parent, const char* name, const QStringList& colu
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setHeaderLabels(columns);
+    QStringList captions;
+    for (const QString& c : columns)
+        captions << GetResText(c);
+    list->setHeaderLabels(captions);
     list->header()->setSectionsClickable(false);
     list->header()->setStretchLastSection(true);
     for (int i = 0; i < widths.size(); ++i)
@@ -185,7 +188,7 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
     miAbout->setObjectName("miAbout");
 
     TranslateComponent(this);
-    resize(420, 330);
+    setFixedSize(420, 330);
 
     connect(btnOK, &QPushButton::clicked, this, &TfmMain::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmMain::btnCancelClick);
@@ -302,7 +305,7 @@ void TfmMain::ApplySettings()
         FServer->setEnabled(ServerSettings.TCPEnabled);
         if (FServer->Update()) {
             btnApply->setEnabled(false);
-            if (ServerSettings.TCPEnabled)
+            if (!FTCPFailed)
                 ShowTCPError({});
             if (!(FStarting && FFromCommandLine)) {
                 TServerSettings toSave = ServerSettings;
@@ -560,7 +563,6 @@ void TfmMain::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    FClosing = true;
     QCoreApplication::quit();
 }
 

@@ -107,5 +107,4 @@ private:
     bool FStarting = true;
     // TCP was switched off because the listener failed: saves keep the wanted state.
     bool FTCPFailed = false;
-    bool FClosing = false;
 };

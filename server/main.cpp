@@ -4,6 +4,7 @@
 #include "LangUtils.h"
 #include "LodestarLib.h"
 #include "LogFile.h"
+#include "ServerSettings.h"
 #include "SocketDispatcher.h"
 #include "fmuMain.h"
 
@@ -43,8 +44,13 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        // The local server: clients of this user reach the class through a Unix socket.
-        TSocketDispatcher localServer;
+        LoadSerialPortMap();
+
+        // The local server: clients of this user reach the class through a Unix socket. Like
+        // local COM clients they are not dropped when idle.
+        TSocketLimits localLimits;
+        localLimits.IdleTimeoutMs = 0;
+        TSocketDispatcher localServer(localLimits);
         QString error;
         const QString path = DefaultLocalSocketPath(&error);
         if (path.isEmpty() || !localServer.ListenLocal(path, &error)) {

@@ -88,15 +88,32 @@ void TTimers::Remove(TTimer* Timer)
     FList.erase(std::remove(FList.begin(), FList.end(), Timer), FList.end());
 }
 
-void TTimers::PostStart(int32_t ID)
+void TTimers::PostRequest(TTimer* Timer)
 {
-    // Posting to an object of a live thread does not fail, so there is nothing to repeat.
-    QMetaObject::invokeMethod(FWindowHandle, [this, ID] { StartTimer(ID); }, Qt::QueuedConnection);
+    // One request at a time per timer: its handler acts on the state it then finds, so
+    // later changes need no request of their own.
+    if (Timer->FRequestPending)
+        return;
+    Timer->FRequestPending = true;
+    PostUpdate(Timer->FID);
 }
 
-void TTimers::PostStop(int32_t ID)
+void TTimers::PostUpdate(int32_t ID)
 {
-    QMetaObject::invokeMethod(FWindowHandle, [this, ID] { StopTimer(ID); }, Qt::QueuedConnection);
+    // Posting to an object of a live thread does not fail, so there is nothing to repeat.
+    QMetaObject::invokeMethod(FWindowHandle, [this, ID] { UpdateRequest(ID); }, Qt::QueuedConnection);
+}
+
+void TTimers::UpdateRequest(int32_t ID)
+{
+    std::lock_guard<std::recursive_mutex> guard(FCS);
+    TTimer* timer = ItemByID(ID);
+    if (timer)
+        timer->FRequestPending = false;
+    if (timer && timer->CanRun())
+        StartTimer(ID);
+    else
+        StopTimer(ID);
 }
 
 void TTimers::StartTimer(int32_t ID)
@@ -162,7 +179,7 @@ TTimer::~TTimer()
     TTimers& timers = Timers();
     std::unique_lock<std::recursive_mutex> guard(timers.FCS);
     FEnabled = false;
-    timers.PostStop(FID);
+    timers.PostUpdate(FID);  // finds the timer gone and stops its Qt timer
     timers.Remove(this);
     // Destroyed on another thread while its tick runs: wait for the tick to end.
     if (QThread::currentThread() != timers.FWindowHandle->thread())
@@ -214,8 +231,6 @@ void TTimer::SetOnTimer(TNotifyEvent Value)
 
 void TTimer::UpdateTimer()
 {
-    if (CanRun())
-        Timers().PostStart(FID);
-    else if (FTimerID != 0)
-        Timers().PostStop(FID);
+    if (CanRun() || FTimerID != 0)
+        Timers().PostRequest(this);
 }

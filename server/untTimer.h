@@ -40,9 +40,12 @@ private:
     bool FEnabled = false;
     uint32_t FInterval = 1000;
     TNotifyEvent FOnTimer;
+    bool FRequestPending = false;  // a start or stop request is on its way
 };
 
 // The process-wide list of timers and the hidden object on the main thread that runs them.
+// A request carries only the timer's identifier; its handler starts the timer (which
+// restarts a running one's countdown) when the timer may run then, else stops it.
 class TTimers {
 public:
     TTimer* ItemByID(int32_t ID) const;
@@ -59,9 +62,10 @@ private:
     void Remove(TTimer* Timer);
     void Lock() const { FCS.lock(); }
     void Unlock() const { FCS.unlock(); }
-    void PostStart(int32_t ID);
-    void PostStop(int32_t ID);
+    void PostRequest(TTimer* Timer);
+    void PostUpdate(int32_t ID);
     // On the main thread.
+    void UpdateRequest(int32_t ID);
     void StartTimer(int32_t ID);
     void StopTimer(int32_t ID);
     void TimerTick(int32_t TimerID);

@@ -89,6 +89,41 @@ double StrToFloat(const std::string& text)
     return value;
 }
 
+bool TryParseKopecks(const std::string& text, int64_t& kopecks)
+{
+    std::string s;
+    for (char c : text)
+        if (c != ' ')
+            s += c == ',' ? '.' : c;
+    size_t i = 0;
+    uint64_t whole = 0;
+    int digits = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i, ++digits) {
+        whole = whole * 10 + static_cast<uint64_t>(s[i] - '0');
+        if (whole > 10995116277ull)
+            return false;
+    }
+    uint64_t hundredths = 0;
+    int fraction = 0;
+    bool restNonZero = false;
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && isDigit(s[i]); ++i, ++digits, ++fraction) {
+            if (fraction < 2)
+                hundredths = hundredths * 10 + static_cast<uint64_t>(s[i] - '0');
+            else if (s[i] != '0')
+                restNonZero = true;
+        }
+    }
+    if (digits == 0 || i != s.size())
+        return false;
+    for (; fraction < 2; ++fraction)
+        hundredths *= 10;
+    if (whole == 10995116277ull && (hundredths != 0 || restNonZero))
+        return false;
+    kopecks = static_cast<int64_t>(whole * 100 + hundredths);
+    return true;
+}
+
 std::string CurrToStr(int64_t tenThousandths, char decimalSeparator)
 {
     const bool negative = tenThousandths < 0;

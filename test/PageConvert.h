@@ -14,6 +14,11 @@ int64_t StrToInt64(const std::string& text);
 // hex floats are refused: "'x' is not a valid floating point value".
 double StrToFloat(const std::string& text);
 
+// A money text as GetSumm reads it (either separator, blanks ignored, no sign) to whole kopecks,
+// further decimals dropped ("12.999" gives 1299). False for text that is no such amount, for a
+// negative amount and above 10995116277.
+bool TryParseKopecks(const std::string& text, int64_t& kopecks);
+
 // Money from ten-thousandths as a plain decimal number without trailing zeros ("100,5", "100").
 std::string CurrToStr(int64_t tenThousandths, char decimalSeparator);
 

@@ -3,9 +3,11 @@
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
+#include "fmuFNCheckAttributes.h"
 #include "fmuFNFiscalization.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
+#include "fmuFNTag.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -27,8 +29,8 @@ const std::vector<TPageGroup>& PageGroups()
         {"ФН чеки (ФФД 1.05-1.2)",
          {
              {"TfmFNOperation", "Операции ФН", MakePage<TfmFNOperation>},
-             {"TfmFNCheckAttributes", "Атрибуты чека", {}},
-             {"TfmFNTag", "Теги ОФД", {}},
+             {"TfmFNCheckAttributes", "Атрибуты чека", MakePage<TfmFNCheckAttributes>},
+             {"TfmFNTag", "Теги ОФД", MakePage<TfmFNTag>},
              {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
              {"TfmFNKTN", "КТ", {}},
              {"TfmFNKTN2", "КТ 2", {}},

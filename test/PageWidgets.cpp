@@ -33,8 +33,10 @@ void ShowReport(QPlainTextEdit* memo, const TReportLines& lines)
 }
 
 TKeyFilterValidator::TKeyFilterValidator(QLineEdit* edit, QString allowed, int maxLength)
-    : QValidator(edit), FEdit(edit), FAllowed(std::move(allowed)), FMaxLength(maxLength)
+    : QValidator(edit), FAllowed(std::move(allowed)), FMaxLength(maxLength), FLength(edit->text().size())
 {
+    // The length of the text in force (typed or set), to tell a shrinking text from a growing one.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { FLength = text.size(); });
 }
 
 QValidator::State TKeyFilterValidator::validate(QString& input, int&) const
@@ -43,7 +45,7 @@ QValidator::State TKeyFilterValidator::validate(QString& input, int&) const
         if (!FAllowed.contains(c))
             return Invalid;
     // A text over the limit may still shrink, it may not grow.
-    if (FMaxLength > 0 && input.size() > FMaxLength && input.size() >= FEdit->text().size())
+    if (FMaxLength > 0 && input.size() > FMaxLength && input.size() > FLength)
         return Invalid;
     return Acceptable;
 }
@@ -99,10 +101,10 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
     return button;
 }
 
-void CompactCombos(QWidget* root, int minimumChars)
+QComboBox* CreateCombo(QWidget* parent, int minimumChars)
 {
-    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(minimumChars);
-    }
+    auto* combo = new QComboBox(parent);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(minimumChars);
+    return combo;
 }

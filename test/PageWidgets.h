@@ -33,9 +33,9 @@ public:
     int maxLength() const { return FMaxLength; }
 
 private:
-    QLineEdit* FEdit;
     QString FAllowed;
     int FMaxLength;
+    qsizetype FLength;
 };
 inline const QString kDigits = QStringLiteral("0123456789");
 inline const QString kDigitsAndPoint = QStringLiteral("0123456789.");
@@ -56,6 +56,6 @@ int SelectedCode(const QComboBox* combo);
 QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
                             std::function<void()> body);
 
-// Lets every combo box under root shrink below its longest row (the drop-down list still shows
-// whole rows), so that dense pages fit the main window.
-void CompactCombos(QWidget* root, int minimumChars = 8);
+// A combo box that may be narrower than its longest row (the drop-down list still shows whole
+// rows), so that dense pages fit the main window.
+QComboBox* CreateCombo(QWidget* parent, int minimumChars = 8);

@@ -29,8 +29,10 @@ QLineEdit* addValueRow(QGridLayout* grid, QWidget* parent, int tag, const char* 
     use->setChecked(true);
     auto* edit = CreateEdit(parent, "", maxLength);
     edit->setObjectName(QString("edt%1").arg(tag));
+    edit->setMinimumWidth(70);
     auto* caption = new QLabel(QString::fromUtf8(label), parent);
     caption->setBuddy(edit);
+    grid->setColumnStretch(2, 1);
     grid->addWidget(use, row, 0);
     grid->addWidget(caption, row, 1);
     grid->addWidget(edit, row, 2);
@@ -44,6 +46,7 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     setObjectName("fmFNAgent");
     setWindowTitle("Агент");
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
 
     auto* choice = new QWidget(this);
@@ -105,7 +108,7 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
                                                SendAgentDataDocument();
                                        });
     agentGrid->addWidget(btnSendAgentData, agentGrid->rowCount(), 1, 1, 2);
-    groupsLayout->addWidget(agent, 1);
+    groupsLayout->addWidget(agent, 3);
 
     auto* right = new QWidget(groups);
     right->setObjectName("pnlSupplier");
@@ -137,7 +140,7 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     innGrid->addWidget(btnSendSupplierINN, innGrid->rowCount(), 1, 1, 2);
     rightLayout->addWidget(inn);
     rightLayout->addStretch(1);
-    groupsLayout->addWidget(right, 1);
+    groupsLayout->addWidget(right, 2);
     layout->addWidget(groups);
 
     auto* note = new QLabel("* Можно указать несколько телефонных номеров, разделив их запятой", this);

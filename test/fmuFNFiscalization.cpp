@@ -63,15 +63,17 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     setWindowTitle("Фискализация ФН");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("sbParams");
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName("pnlParams");
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* fields = new QWidget(panel);
     fields->setObjectName("pnlFields");
@@ -85,8 +87,8 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
                                "Отчет об изменении параметров регистрации ККТ в связи с заменой ФН",
                                "Отчет об изменении параметров регистрации ККТ без замены ФН"});
     cbReportTypeInt->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbReportTypeInt->setMinimumContentsLength(20);
-    cbINNType = AddRow(fields, "Тип ИНН:", "cbINNType", new QComboBox(fields));
+    cbReportTypeInt->setMinimumContentsLength(15);
+    cbINNType = AddRow(fields, "Тип ИНН:", "cbINNType", CreateCombo(fields));
     cbINNType->addItems({"ИП (12 цифр)", "ЮР. лицо (10 цифр)"});
     edtINN = AddRow(fields, "ИНН:", "edtINN", CreateEdit(fields, "123456789012"));
     FINNFilter = SetKeyFilter(edtINN, kDigitsAndPoint, 12);
@@ -100,7 +102,7 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
         SetKeyFilter(edit, kDigitsAndPoint);
     }
     edtAutomatNumber = AddRow(fields, "Номер автомата:", "edtAutomatNumber", CreateEdit(fields, ""));
-    cbReasonCode = AddRow(fields, "Код причины перерегистрации:", "cbReasonCode", new QComboBox(fields));
+    cbReasonCode = AddRow(fields, "Код причины перерегистрации:", "cbReasonCode", CreateCombo(fields));
     cbReasonCode->addItems({"1. Замена ФН", "2. Замена ОФД", "3. Изменение реквизитов", "4. Изменение настроек ККТ"});
     cbReasonCode->setCurrentIndex(1);
     auto* reasonRow = new QWidget(fields);

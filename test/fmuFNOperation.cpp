@@ -74,15 +74,17 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     setWindowTitle("Операции ФН");
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(3);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("sbParams");
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName("pnlParams");
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
     // The item.
@@ -104,10 +106,10 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     edtTaxValue = CreateEdit(item, "0", 16);
     edtTaxValue->setObjectName("edtTaxValue");
     itemForm->addRow(chbTaxValue, edtTaxValue);
-    cbPaymentTypeSign = AddRow(item, "Призн. способа расч.:", "cbPaymentTypeSign", new QComboBox(item));
+    cbPaymentTypeSign = AddRow(item, "Призн. способа расч.:", "cbPaymentTypeSign", CreateCombo(item));
     cbPaymentTypeSign->addItems({"1. Предоплата 100%", "2. Частичная предоплата", "3. Аванс", "4. Полный расчет",
                                  "5. Частичный расчет и кредит", "6. Передача в кредит", "7. Оплата кредита"});
-    cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", new QComboBox(item));
+    cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", CreateCombo(item));
     FillCodeCombo(cbPaymentItemSign,
                   {{"1. Товар", 1},
                    {"2. Подакцизный товар", 2},
@@ -145,7 +147,7 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     SetKeyFilter(edtNumerator, kDigits);
     edtDenominator = AddRow(item, "Знаменатель:", "edtDenominator", CreateEdit(item, "1", 25));
     SetKeyFilter(edtDenominator, kDigits);
-    cbMeasureUnit = AddRow(item, "Мера кол-ва (ФФД 1.2):", "cbMeasureUnit", new QComboBox(item));
+    cbMeasureUnit = AddRow(item, "Мера кол-ва (ФФД 1.2):", "cbMeasureUnit", CreateCombo(item));
     FillCodeCombo(cbMeasureUnit, {{"0. шт. или ед.", 0},
                                   {"10. Грамм", 10},
                                   {"11. Килограмм", 11},
@@ -170,12 +172,12 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
                                   {"82. Гигабайт", 82},
                                   {"83. Терабайт", 83},
                                   {"255. Иное", 255}});
-    cbTax1 = AddRow(item, "Налог:", "cbTax1", new QComboBox(item));
+    cbTax1 = AddRow(item, "Налог:", "cbTax1", CreateCombo(item));
     for (int i = 1; i <= 12; ++i)
         cbTax1->addItem(QString::fromUtf8(kTaxNames[i]));
-    cbCheckType = AddRow(item, "Тип:", "cbCheckType", new QComboBox(item));
+    cbCheckType = AddRow(item, "Тип:", "cbCheckType", CreateCombo(item));
     cbCheckType->addItems({"Приход", "Возврат прихода", "Расход", "Возврат расхода"});
-    cbDepartment = AddRow(item, "Отдел:", "cbDepartment", new QComboBox(item));
+    cbDepartment = AddRow(item, "Отдел:", "cbDepartment", CreateCombo(item));
     for (int i = 0; i <= 16; ++i)
         cbDepartment->addItem(QString("%1 отдел").arg(i));
     column->addWidget(item);
@@ -214,7 +216,7 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
         edtTaxValues[i] = AddRow(close, QString::fromUtf8(kTaxNames[i]) + ", сумма:", name, CreateEdit(close, "0", 16));
     }
     edtRoundingSumm = AddRow(close, "Округление до рубля, коп.:", "edtRoundingSumm", CreateEdit(close, "0", 100));
-    cbTaxSystem = AddRow(close, "СНО:", "cbTaxSystem", new QComboBox(close));
+    cbTaxSystem = AddRow(close, "СНО:", "cbTaxSystem", CreateCombo(close));
     FillCodeCombo(cbTaxSystem, {{"ОСН", 1}, {"УСНД", 2}, {"УСНДМР", 4}, {"ЕСХН", 16}, {"ПСН", 32}});
     column->addWidget(close);
     auto* closeButtons = new QWidget(panel);
@@ -279,7 +281,6 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
 
     connect(chkDivisionalQuantity, &QCheckBox::toggled, this, [this] { UpdateDivisionalQuantity(); });
     TranslatePage();
-    CompactCombos(this);
     UpdateDivisionalQuantity();
 }
 

@@ -9,7 +9,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,67 +67,88 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
 {
     setObjectName("fmFNOperation2");
     setWindowTitle("Чек коррекции (ФФД 1.05)");
-    auto* layout = new QHBoxLayout(this);
-
+    // The parameters above in two columns (labels over their fields), the buttons and the
+    // results below.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("sbParams");
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName("pnlParams");
-    auto* form = new QFormLayout(panel);
-    form->setVerticalSpacing(2);
-    cbCorrectionType = AddRow(panel, "Тип коррекции:", "cbCorrectionType", new QComboBox(panel));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    auto place = [&](int row, int column, const char* label, QWidget* control, const QString& name) {
+        control->setObjectName(name);
+        auto* caption = new QLabel(QString::fromUtf8(label), panel);
+        caption->setBuddy(control);
+        grid->addWidget(caption, row * 2, column);
+        grid->addWidget(control, row * 2 + 1, column);
+    };
+    cbCorrectionType = CreateCombo(panel);
     cbCorrectionType->addItems({"0. Cамостоятельно ", "1. По предписанию"});
-    cbCalculationSign = AddRow(panel, "Признак расчета:", "cbCalculationSign", new QComboBox(panel));
+    place(0, 0, "Тип коррекции:", cbCorrectionType, "cbCorrectionType");
+    cbCalculationSign = CreateCombo(panel);
     cbCalculationSign->addItems({"1. Коррекция прихода", "3. Коррекция расхода"});
-    cbTaxSystem = AddRow(panel, "Сист. налогообл.:", "cbTaxSystem", new QComboBox(panel));
+    place(0, 1, "Признак расчета:", cbCalculationSign, "cbCalculationSign");
+    cbTaxSystem = CreateCombo(panel);
     cbTaxSystem->addItems({"Общая", "УСН доход", "УСН доход - расход", "ЕНВД", "ЕСН", "ПСН"});
+    place(1, 0, "Сист. налогообл.:", cbTaxSystem, "cbTaxSystem");
+    edtDocNumber = CreateEdit(panel, "0", 32);
+    place(1, 1, "Номер док-та основания:", edtDocNumber, "edtDocNumber");
+    dtpDate = new QDateEdit(QDate::currentDate(), panel);
+    dtpDate->setCalendarPopup(true);
+    place(2, 1, "Дата док-та основания корр.:", dtpDate, "dtpDate");
     edtSumm[0] = nullptr;
     for (int i = 1; i <= 16; ++i)
-        edtSumm[i] = AddRow(panel, QString::fromUtf8(kSummLabels[i]), QString("edtSumm%1").arg(i),
-                            CreateEdit(panel, "0", 16));
-    edtDocNumber = AddRow(panel, "Номер док-та основания:", "edtDocNumber", CreateEdit(panel, "0", 32));
-    dtpDate = AddRow(panel, "Дата док-та основания корр.:", "dtpDate", new QDateEdit(QDate::currentDate(), panel));
-    dtpDate->setCalendarPopup(true);
+        place(3 + (i - 1) % 8, (i - 1) / 8, kSummLabels[i], edtSumm[i] = CreateEdit(panel, "0", 16),
+              QString("edtSumm%1").arg(i));
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     scroll->setWidget(panel);
     layout->addWidget(scroll, 3);
 
-    auto* right = new QWidget(this);
-    right->setObjectName("pnlButtons");
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName("pnlBottom");
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QWidget(bottom);
+    buttons->setObjectName("pnlButtons");
+    auto* buttonsLayout = new QVBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(3);
     btnFNBuildCorrectionReceipt =
-        AddDriverButton(right, "btnFNBuildCorrectionReceipt", "Сформировать чек коррекции v1 (устаревш.)",
+        AddDriverButton(buttons, "btnFNBuildCorrectionReceipt", "Сформировать чек коррекции v1 (устаревш.)",
                         "FNBuildCorrectionReceipt", [this] { btnFNBuildCorrectionReceiptClick(); });
     btnFNBeginCorrectionReceipt =
-        AddDriverButton(right, "btnFNBeginCorrectionReceipt", "Начать форм. чека коррекции (ФФД 1.05)",
+        AddDriverButton(buttons, "btnFNBeginCorrectionReceipt", "Начать форм. чека коррекции (ФФД 1.05)",
                         "FNBeginCorrectionReceipt", [this] {
                             Memo->clear();
                             Check(Driver().FNBeginCorrectionReceipt());
                         });
     btnFNBuildCorrectionReceipt2 =
-        AddDriverButton(right, "btnFNBuildCorrectionReceipt2", "Сформировать чек коррекции v2 (ФФД 1.05)",
+        AddDriverButton(buttons, "btnFNBuildCorrectionReceipt2", "Сформировать чек коррекции v2 (ФФД 1.05)",
                         "FNBuildCorrectionReceipt2", [this] {
                             Memo->clear();
                             BuildCorrection(ReadSumms(12), &TVmTallyx::FNBuildCorrectionReceipt2);
                         });
     btnFNBuildCorrectionReceipt3 = AddDriverButton(
-        right, "btnFNBuildCorrectionReceipt3", "Сформировать чек коррекции v3", "FNBuildCorrectionReceipt3", [this] {
+        buttons, "btnFNBuildCorrectionReceipt3", "Сформировать чек коррекции v3", "FNBuildCorrectionReceipt3", [this] {
             Memo->clear();
             BuildCorrection(ReadSumms(16), &TVmTallyx::FNBuildCorrectionReceipt3);
         });
     btnCorrectionReceiptWithTags =
-        AddDriverButton(right, "btnCorrectionReceiptWithTags", "Сформировать чек коррекции с основанием (ФФД 1.05)",
+        AddDriverButton(buttons, "btnCorrectionReceiptWithTags", "Сформировать чек коррекции с основанием (ФФД 1.05)",
                         "FNBeginCorrectionReceipt, FNSendTag, FNBuildCorrectionReceipt2",
                         [this] { btnCorrectionReceiptWithTagsClick(); });
-    for (QPushButton* button : right->findChildren<QPushButton*>()) {
-        button->setMinimumWidth(0);
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    Memo = CreateReportMemo(right);
-    rightLayout->addWidget(Memo, 1);
-    layout->addWidget(right, 2);
+    buttonsLayout->addStretch(1);
+    bottomLayout->addWidget(buttons);
+    Memo = CreateReportMemo(bottom);
+    bottomLayout->addWidget(Memo, 1);
+    layout->addWidget(bottom, 2);
     TranslatePage();
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 const char* const kTextFilter = "*.txt (*.txt);;*.* (*)";
 
-std::string trimmed(const std::string& text) { return TrimText(text); }
-
 } // namespace
 
 TfmCloseFN::TfmCloseFN(QWidget* parent) : TParamPage(parent)
@@ -102,16 +100,16 @@ void TfmCloseFN::ReadBack()
     TDisconnectGuard disconnect;
     TVmTallyx& driver = Driver();
     TBrisaCloseFNRec rec = FBrisaParams;
-    rec.Address = trimmed(ReadTableStr(18, 1, 9));
-    rec.PayPlace = trimmed(ReadTableStr(18, 1, 14));
-    rec.UserName = trimmed(ReadTableStr(18, 1, 7));
-    rec.INN = trimmed(ReadTableStr(18, 1, 2));
-    rec.RNM = trimmed(ReadTableStr(18, 1, 3));
-    rec.KKTSerial = trimmed(ReadTableStr(18, 1, 1));
+    rec.Address = TrimText(ReadTableStr(18, 1, 9));
+    rec.PayPlace = TrimText(ReadTableStr(18, 1, 14));
+    rec.UserName = TrimText(ReadTableStr(18, 1, 7));
+    rec.INN = TrimText(ReadTableStr(18, 1, 2));
+    rec.RNM = TrimText(ReadTableStr(18, 1, 3));
+    rec.KKTSerial = TrimText(ReadTableStr(18, 1, 1));
     rec.FFD = ReadFFDVersion();
-    rec.Cashier = trimmed(ReadTableStr(18, 1, 8));
+    rec.Cashier = TrimText(ReadTableStr(18, 1, 8));
     rec.CashierINN.clear();
-    rec.FNSerial = trimmed(ReadTableStr(18, 1, 4));
+    rec.FNSerial = TrimText(ReadTableStr(18, 1, 4));
     CheckResult(driver.FNGetStatus());
     driver.setDocumentNumber(rec.DocNumber);
     CheckResult(driver.FNFindDocument());

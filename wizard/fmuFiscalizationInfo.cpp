@@ -1,5 +1,7 @@
 #include "fmuFiscalizationInfo.h"
 
+#include "Abort.h"
+#include "CodePage.h"
 #include "UiServices.h"
 #include "untController.h"
 #include "untDriver.h"
@@ -174,8 +176,7 @@ void TfmFiscalizationInfo::btnSaveClick()
     std::vector<std::string> lines;
     for (const QString& line : MemoLines())
         lines.push_back(line.toStdString());
-    if (!SaveLinesCp1251(lines, fileName.toStdString()))
-        Ui().showError(this, "Не удалось записать файл " + fileName);
+    RunGuarded(this, [&] { SaveLinesToFile1251(fileName.toStdString(), lines); });
 }
 
 void TfmFiscalizationInfo::btnSaveBrisaClick()

@@ -75,6 +75,8 @@ TfmWorkMode::TfmWorkMode(QWidget* parent) : TParamPage(parent)
                             int columns) {
         auto* group = new QGroupBox(title, this);
         auto* grid = new QGridLayout(group);
+        grid->setContentsMargins(6, 2, 6, 2);
+        grid->setVerticalSpacing(1);
         int cell = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (!captions[i])
@@ -86,12 +88,12 @@ TfmWorkMode::TfmWorkMode(QWidget* parent) : TParamPage(parent)
         }
         return group;
     };
-    QGroupBox* taxGroup = makeGroup("Системы налогообложения", chkTax, kTaxCaptions, "chkTax", 3);
-    QGroupBox* modeGroup = makeGroup("Режим работы", chkWorkMode, kWorkModeCaptions, "chkWorkMode", 2);
-    QGroupBox* modeExGroup = makeGroup("Дополнительные режимы", chkWorkModeEx, kWorkModeExCaptions, "chkWorkModeEx", 2);
-    QGroupBox* agentGroup = makeGroup(QString(), chkAgent, kAgentCaptions, "chkAgent", 4);
-    lblAgent = new QLabel("Признак агента (ФФД 1.05)", this);
-    lblAgent->setObjectName("lblAgent");
+    QGroupBox* taxGroup = makeGroup("Системы налогообложения", chkTax, kTaxCaptions, "chkTax", 5);
+    QGroupBox* modeGroup = makeGroup("Режим работы", chkWorkMode, kWorkModeCaptions, "chkWorkMode", 1);
+    QGroupBox* modeExGroup = makeGroup("Дополнительные режимы", chkWorkModeEx, kWorkModeExCaptions, "chkWorkModeEx", 1);
+    QGroupBox* agentGroup = makeGroup("Признак агента (ФФД 1.05)", chkAgent, kAgentCaptions, "chkAgent", 4);
+    grpAgent = agentGroup;
+    grpAgent->setObjectName("lblAgent");
 
     edtAutomatNumber = new QLineEdit(this);
     edtAutomatNumber->setObjectName("edtAutomatNumber");
@@ -123,11 +125,14 @@ TfmWorkMode::TfmWorkMode(QWidget* parent) : TParamPage(parent)
     reasonRow->addWidget(edtReasonCodes);
     reasonRow->addWidget(btnSelectReasonCodes);
     reasonRow->addStretch();
+    auto* modes = new QHBoxLayout;
+    modes->addWidget(modeGroup);
+    modes->addWidget(modeExGroup);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
     layout->addWidget(taxGroup);
-    layout->addWidget(modeGroup);
-    layout->addWidget(modeExGroup);
-    layout->addWidget(lblAgent);
+    layout->addLayout(modes);
     layout->addWidget(agentGroup);
     layout->addLayout(automatRow);
     layout->addLayout(reasonRow);
@@ -166,7 +171,7 @@ void TfmWorkMode::FormShow()
     for (QWidget* w : std::initializer_list<QWidget*>{cbReasonCode, lblReasonCode, edtReasonCodes, lblReasonCodexEx,
                                                       btnSelectReasonCodes})
         w->setEnabled(reRegistration);
-    lblAgent->setEnabled(params.FFD == kFFD105);
+    grpAgent->setEnabled(params.FFD == kFFD105);
     for (QCheckBox* box : chkAgent)
         box->setEnabled(params.FFD == kFFD105);
 

@@ -43,7 +43,7 @@ public:
     std::array<QCheckBox*, 8> chkWorkMode{};
     std::array<QCheckBox*, 8> chkWorkModeEx{};
     std::array<QCheckBox*, 7> chkAgent{};
-    QLabel* lblAgent = nullptr;
+    QGroupBox* grpAgent = nullptr; // "Признак агента (ФФД 1.05)"
     QLineEdit* edtAutomatNumber = nullptr;
     QLabel* lblReasonCode = nullptr;
     QComboBox* cbReasonCode = nullptr;

@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iconv.h>
 
 namespace {
 
@@ -212,49 +210,3 @@ void AddRegParamsToSlip(TSlip& slip, bool header, const TRegParams& p,
 }
 
 void AddRegParamsToSlip(TSlip& slip, bool header) { AddRegParamsToSlip(slip, header, GetController().RegParams); }
-
-namespace {
-
-std::string ToCp1251(iconv_t cd, const std::string& text)
-{
-    std::string out;
-    char buffer[16];
-    size_t i = 0;
-    while (i < text.size()) {
-        // One character at a time, so a character CP1251 lacks becomes "?".
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (i + len > text.size())
-            len = text.size() - i;
-        char* in = const_cast<char*>(text.data() + i);
-        size_t inLeft = len;
-        char* dst = buffer;
-        size_t outLeft = sizeof buffer;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-        else
-            out.push_back('?');
-        i += len;
-    }
-    return out;
-}
-
-} // namespace
-
-bool SaveLinesCp1251(const std::vector<std::string>& lines, const std::string& fileName)
-{
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    std::string data;
-    for (const std::string& line : lines)
-        data += ToCp1251(cd, line) + "\r\n";
-    iconv_close(cd);
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(data.data(), static_cast<std::streamsize>(data.size()));
-    file.close();
-    return static_cast<bool>(file);
-}

@@ -57,7 +57,3 @@ void AddRegParamsToSlip(TSlip& slip, bool header, const TRegParams& params,
                         const std::function<std::string(double)>& dateTimeToStr = DefaultDateTimeToStr);
 // The same for GetController().RegParams.
 void AddRegParamsToSlip(TSlip& slip, bool header);
-
-// Writes lines as an 8-bit text file: CP1251 (a character it lacks becomes "?"), CR LF after
-// every line. False when the file cannot be written.
-bool SaveLinesCp1251(const std::vector<std::string>& lines, const std::string& fileName);

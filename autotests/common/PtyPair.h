@@ -6,15 +6,19 @@
 #include <cstdlib>
 #include <string>
 
+#include <stdlib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 // A pseudo-terminal pair standing for a serial line: the program under test opens the
-// slave path as its port; the test (or a fake device) talks on the master side. A second
-// descriptor of the slave is held open, so the master sees no hang-up while the port is
-// closed; Hangup() closes both, which is what pulling a USB adapter looks like.
+// device path (a link to the slave, as a device node of its own) as its port; the test (or a
+// fake device) talks on the master side. A second descriptor of the slave is held open, so
+// the master sees no hang-up while the port is closed; Hangup() closes both and removes the
+// link, which is what pulling a USB adapter looks like (pseudo-terminal numbers are reused
+// at once by other processes, the link's name is not).
 class TPtyPair {
 public:
     TPtyPair()
@@ -26,6 +30,13 @@ public:
         if (ptsname_r(FMaster, name, sizeof name) != 0)
             return;
         FSlavePath = name;
+        char dir[] = "/tmp/vmpty-XXXXXX";
+        if (mkdtemp(dir)) {
+            FDir = dir;
+            FDevicePath = FDir + "/tty";
+            if (symlink(name, FDevicePath.c_str()) != 0)
+                FDevicePath.clear();
+        }
         FHolder = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         termios tio{};
         if (FHolder >= 0 && tcgetattr(FHolder, &tio) == 0) {
@@ -37,9 +48,10 @@ public:
     TPtyPair(const TPtyPair&) = delete;
     TPtyPair& operator=(const TPtyPair&) = delete;
 
-    bool Valid() const { return FMaster >= 0 && FHolder >= 0; }
+    bool Valid() const { return FMaster >= 0 && FHolder >= 0 && !FDevicePath.empty(); }
     int Master() const { return FMaster; }
     const std::string& SlavePath() const { return FSlavePath; }
+    const std::string& DevicePath() const { return FDevicePath; }
 
     // Line speed in bit/s as the port set it.
     int Speed() const
@@ -63,6 +75,11 @@ public:
         if (FHolder >= 0)
             ::close(FHolder);
         FMaster = FHolder = -1;
+        if (!FDevicePath.empty())
+            unlink(FDevicePath.c_str());
+        if (!FDir.empty())
+            rmdir(FDir.c_str());
+        FDir.clear();
     }
 
     // Writes all of Data to the line (bounded by a second).
@@ -109,4 +126,6 @@ private:
     int FMaster = -1;
     int FHolder = -1;
     std::string FSlavePath;
+    std::string FDir;
+    std::string FDevicePath;
 };

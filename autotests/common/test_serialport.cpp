@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(line.Valid());
-        SetSerialPortPath(kCom, line.SlavePath());
+        SetSerialPortPath(kCom, line.DevicePath());
         params.ComNumber = kCom;
         params.BaudRate = 6;
     }
@@ -220,6 +220,13 @@ TEST_F(SerialPortTest, PurgeDiscardsWhatArrived)
     port.SetCmdTimeout(0);
     uint8_t c = 0;
     EXPECT_FALSE(port.ReadChar(c));
+
+    // What was written is not taken back by the next purge.
+    for (int i = 0; i < 20; ++i) {
+        port.Write("\x06");
+        port.Purge();
+        ASSERT_EQ(line.Read(1, 200), "\x06") << i;
+    }
 }
 
 TEST_F(SerialPortTest, HangUpClosesThePortAndTheNextOpenTakesTheNewDevice)
@@ -243,7 +250,7 @@ TEST_F(SerialPortTest, HangUpClosesThePortAndTheNextOpenTakesTheNewDevice)
     EXPECT_EQ(ErrorCodeOf([&] { port.Open(); }), E_PORTUNAVAILABLE);
 
     TPtyPair replugged;
-    SetSerialPortPath(kCom, replugged.SlavePath());
+    SetSerialPortPath(kCom, replugged.DevicePath());
     port.Open();
     port.Write("ok");
     EXPECT_EQ(replugged.Read(2, 200), "ok");
@@ -256,7 +263,7 @@ TEST_F(SerialPortTest, WriteAfterRemovalReopensAndKeepsTheTimeouts)
     port.SetCmdTimeout(120);
     line.Hangup();
     TPtyPair replugged;
-    SetSerialPortPath(kCom, replugged.SlavePath());
+    SetSerialPortPath(kCom, replugged.DevicePath());
 
     port.Write("again");  // fails once on the old device, then goes out on the new one
     EXPECT_TRUE(port.Opened());

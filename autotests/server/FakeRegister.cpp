@@ -101,13 +101,13 @@ TFakeRegister::~TFakeRegister()
 void TFakeRegister::BindTo(int32_t ComNumber)
 {
     FComNumber = ComNumber;
-    SetSerialPortPath(ComNumber, SlavePath());
+    SetSerialPortPath(ComNumber, DevicePath());
 }
 
-std::string TFakeRegister::SlavePath() const
+std::string TFakeRegister::DevicePath() const
 {
     std::lock_guard<std::mutex> guard(FLock);
-    return FLine ? FLine->SlavePath() : std::string();
+    return FLine ? FLine->DevicePath() : std::string();
 }
 
 void TFakeRegister::Script(std::vector<TFaultStep> Steps)
@@ -151,7 +151,7 @@ void TFakeRegister::Replug()
     for (int i = 0; i < 1000 && FRequest != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (FComNumber != 0)
-        SetSerialPortPath(FComNumber, SlavePath());
+        SetSerialPortPath(FComNumber, DevicePath());
 }
 
 std::string TFakeRegister::Received() const
@@ -193,6 +193,9 @@ void TFakeRegister::Run()
                 std::lock_guard<std::mutex> guard(FLock);
                 FLine = std::move(line);
                 FUnplugged = false;
+                FHeldActive = false;  // a device plugged in afresh holds nothing
+                FHeldStep = {};
+                FNakedStep.reset();
                 FInput.clear();
                 FInputPos = 0;
             }
@@ -238,7 +241,7 @@ bool TFakeRegister::ReadByte(uint8_t& C, int TimeoutMs)
         }
     }
     C = static_cast<uint8_t>(FInput[FInputPos++]);
-    {
+    if (FRecording) {
         std::lock_guard<std::mutex> guard(FLock);
         FReceived += static_cast<char>(C);
     }
@@ -254,7 +257,7 @@ void TFakeRegister::Write(const std::string& Data)
 {
     if (FUnplugged || Data.empty())
         return;
-    {
+    if (FRecording) {
         std::lock_guard<std::mutex> guard(FLock);
         FSent += Data;
     }
@@ -301,7 +304,8 @@ std::string TFakeRegister::MakeAnswer(const std::string& Command)
     TAnswerHandler handler;
     {
         std::lock_guard<std::mutex> guard(FLock);
-        FCommands.push_back(Command);
+        if (FRecording)
+            FCommands.push_back(Command);
         handler = FHandler;
     }
     return handler ? handler(Command) : DefaultAnswer(Command);
@@ -309,6 +313,8 @@ std::string TFakeRegister::MakeAnswer(const std::string& Command)
 
 void TFakeRegister::Think()
 {
+    if (FBitsPerSecond != 0)
+        std::this_thread::sleep_until(FRecvClock);  // the command's last byte has arrived
     if (const int ms = FThinkMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -325,6 +331,7 @@ void TFakeRegister::WriteAnswerFrame(std::string Frame, TFaultStep& Step)
         Write(Frame.substr(0, static_cast<size_t>(Step.UnplugAfter)));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the bytes reach the port
         DoUnplug();
+        Step = {};
         return;
     }
     size_t from = 0;

@@ -48,7 +48,8 @@ public:
 
     // Points COMn at this device (again after every Replug).
     void BindTo(int32_t ComNumber);
-    std::string SlavePath() const;
+    // The device's path (a link to the pseudo-terminal's slave, gone while unplugged).
+    std::string DevicePath() const;
 
     // Steps for the next commands, in order; commands beyond the script go well.
     void Script(std::vector<TFaultStep> Steps);
@@ -77,6 +78,8 @@ public:
     // A new line in place of the pulled one (a new slave path, bound again).
     void Replug();
 
+    // Recording of bytes and commands, on by default (off for long runs).
+    void SetRecording(bool Value) { FRecording = Value; }
     std::string Received() const;
     std::string Sent() const;
     std::vector<std::string> Commands() const;
@@ -129,6 +132,7 @@ private:
     std::atomic<int> FBitsPerSecond{0};
     std::atomic<int> FPselReply{0x91};
     std::atomic<bool> FSilent{false};
+    std::atomic<bool> FRecording{true};
     std::atomic<bool> FBabble{false};
     std::atomic<uint8_t> FBabbleByte{0x55};
     int FByteTimeoutMs = 200;

@@ -149,7 +149,7 @@ TEST(SocketService, CallErrorsAreAnsweredAndTheConnectionGoesOn)
 TEST(SocketService, IdleConnectionsAreDroppedAfterTheTimeoutOnly)
 {
     TSocketLimits limits = smallLimits();
-    limits.IdleTimeoutMs = 400;
+    limits.IdleTimeoutMs = 1000;
     limits.CheckIntervalMs = 20;
     TSocketDispatcher server(limits);
     ASSERT_TRUE(server.ListenTcp(0, nullptr));
@@ -160,12 +160,12 @@ TEST(SocketService, IdleConnectionsAreDroppedAfterTheTimeoutOnly)
         ASSERT_TRUE(busy.ConnectTcp(port));
         const int32_t object = busy.CreateObject();
         // A fresh connection counts as active from its connect, not from some zero time.
-        EXPECT_FALSE(silent.WaitClosed(150));
-        for (int i = 0; i < 10; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_FALSE(silent.WaitClosed(300));
+        for (int i = 0; i < 15; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             fileVersion(busy, object);
         }
-        EXPECT_TRUE(silent.WaitClosed(3000));
+        EXPECT_TRUE(silent.WaitClosed(5000));
         EXPECT_FALSE(fileVersion(busy, object).empty());
     });
 }

@@ -80,9 +80,10 @@ TEST_F(Protocol1Test, EmptyAnswerAndNoAnswerCommand)
     TCommandRec noAnswer = command;
     noAnswer.Code = 0xFE;
     noAnswer.Command = Bytes("FE FB 01");
+    line.Received(6);  // the first exchange, to its ACK
     line.Fake.ClearRecords();
     protocol->Send(noAnswer);
-    EXPECT_EQ(Hex(noAnswer.TxData), "02 00 00") << "left as it was";
+    EXPECT_EQ(Hex(noAnswer.TxData), Hex(kFrame)) << "left as it was";
     EXPECT_EQ(Hex(line.Received(6)), Hex(ENQ + protocol->Encode(Bytes("FE FB 01"))));
 
     // A one-byte command with code FE is guarded: it is answered as usual.
@@ -100,7 +101,8 @@ TEST_F(Protocol1Test, Code2AnswerWithFiveInTheThirdByteIsMasked)
     command.Command = Bytes("02 1E 00 00 00");
     protocol->Send(command);
     EXPECT_EQ(Hex(command.Answer), Hex(answer.substr(0, 5) + std::string(32, '\xFF')));
-    EXPECT_EQ(line.Received(11).back(), ACK[0]);
+    const std::string expected = ENQ + protocol->Encode(command.Command) + ACK;
+    EXPECT_EQ(Hex(line.Received(expected.size())), Hex(expected));  // the device got ACK
 
     // Short answers are not masked.
     line.Fake.SetAnswerHandler([](const std::string&) { return Bytes("02 00 05"); });

@@ -508,3 +508,46 @@ TEST_F(WizardDriver, FailureAfterTheDocumentCancelsIt)
     EXPECT_EQ(fake->callCount(TallyxMethod::FNBuildRegistrationReport), 4);
     EXPECT_EQ(fake->takeTrace().back(), "Timeout=3000");
 }
+
+TEST(WizardDriverSim, RegistrationRunsAgainstTheSimulatedRegister)
+{
+    FreeDriver();
+    SetDriverControlFactory(nullptr);
+    CreateDriver();
+    for (int ffd : {2, 4}) {
+        TRegParams r = BaseParams();
+        r.FirstTime = false;
+        r.FFD = ffd;
+        r.WorkMode = 0x04;
+        r.AutomatNumber = "42";
+        r.CashierINN = "500100732259";
+        EXPECT_NO_THROW(WriteRegistration(r)) << ffd;
+        EXPECT_EQ(ReadTableStr(18, 1, 7), r.User);
+        EXPECT_EQ(ReadTableStr(24, 1, 1), "42");
+        EXPECT_EQ(ReadFFDVersion(), ffd);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(ReadTableInt(18, 1, 22)), 0x80000001u);
+    FreeDriver();
+}
+
+TEST(WizardRegParams, ClearKeepsFlagsSerialsAndKMServer)
+{
+    TRegParams r = BaseParams();
+    r.NewFN = true;
+    r.KKTSerial = "0000000000012345";
+    r.CashierINN = "500100732259";
+    r.AutomatNumber = "7";
+    ClearRegParams(r);
+    for (const std::string* text : {&r.INN, &r.RNM, &r.User, &r.Cashier, &r.Address, &r.AutomatNumber, &r.TaxOfficeURL,
+                                    &r.SenderEmail, &r.PayPlace, &r.OFDName, &r.OFDUrl, &r.OFDINN, &r.OFDServer,
+                                    &r.CashierINN})
+        EXPECT_TRUE(text->empty());
+    for (int value : {int(r.TaxSystem), int(r.Agent), int(r.WorkMode), int(r.WorkModeEx), r.ReasonCode, r.FFD})
+        EXPECT_EQ(value, kNotChosen);
+    EXPECT_EQ(r.OFDPort, 0);
+    EXPECT_TRUE(r.FirstTime && r.OFDEnabled && r.NewFN);
+    EXPECT_EQ(r.ServerKM, "km.example");
+    EXPECT_EQ(r.PortKM, 7790);
+    EXPECT_EQ(r.ReasonCodesEx, 0x80000001u);
+    EXPECT_EQ(r.KKTSerial, "0000000000012345");
+}

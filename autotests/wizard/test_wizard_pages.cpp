@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using Names = std::vector<std::string>;
 
@@ -139,14 +140,21 @@ protected:
         fake->preset(TallyxProp::Timeout, 3000);
     }
 
-    // The page list with stand-ins for the pages that are not built yet.
+    // The page list with stand-ins for the pages of the other jobs' steps (connection, job
+    // choice, state checks, OFD, work mode, retail chain), so a walk tests the navigation and
+    // the registration pages alone.
     std::vector<TWizardPageEntry> PagesWithStubs()
     {
+        static const std::set<std::string> own = {"TfmSelectClientType", "TfmEnterSerial",         "TfmFFD",
+                                                  "TfmUserParams",       "TfmINN",                 "TfmFiscalizationBefore",
+                                                  "TfmFiscalizationInfo", "TfmFinalMessage"};
         std::vector<TWizardPageEntry> pages = WizardPages();
         for (TWizardPageEntry& entry : pages) {
-            if (entry.factory)
-                continue;
             const std::string name = entry.className;
+            if (own.count(name))
+                continue;
+            if (name.rfind("TFmCheckStatus", 0) == 0)
+                entry.baseClassName = "TfmCheckStatus";
             std::function<void(TStubPage&)> next, show;
             TController& c = GetController();
             if (name == "TfmConnectDevice")
@@ -304,12 +312,15 @@ TEST_F(WizardFlow, PagesInTheirFixedOrder)
     EXPECT_EQ(pages.IndexByClass("TFmCheckStatusBeforeCloseFN"), 26);
     EXPECT_EQ(pages.IndexByClass("TParamPage"), 0);
     EXPECT_EQ(pages.IndexByClass("TfmNoSuchPage"), -1);
-    // the shipped list: placeholders where the pages are not built yet
+    // the shipped list: every page of its class, with its caption
     TfmMain shipped(WizardPages(), emptyFolder.path());
-    EXPECT_NE(dynamic_cast<TPlaceholderPage*>(shipped.Pages().Items(0)), nullptr);
     EXPECT_NE(dynamic_cast<TfmINN*>(shipped.Pages().Items(8)), nullptr);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(shipped.Pages().Items(i)->Caption().toStdString(), WizardPages()[static_cast<size_t>(i)].caption);
+    for (int i = 0; i < 32; ++i) {
+        const TWizardPageEntry& entry = WizardPages()[static_cast<size_t>(i)];
+        EXPECT_TRUE(shipped.Pages().Items(i)->IsOfClass(entry.className)) << i;
+        EXPECT_EQ(shipped.Pages().Items(i)->Caption().toStdString(), entry.caption) << i;
+    }
+    EXPECT_EQ(shipped.Pages().IndexByClass("TfmCheckStatus"), 26);
 }
 
 TEST_F(WizardFlow, CaptionAndRetailChainMode)
@@ -839,4 +850,10 @@ TEST_F(WizardFlow, ReportPageWidthPrintAndSave)
     const QByteArray bytes = saved.readAll();
     EXPECT_TRUE(bytes.startsWith(QByteArray(14, ' ') + "\xCE\xD2\xD7\xC5\xD2 \xCE \xD0\xC5\xC3\xC8\xD1\xD2\xD0\xC0\xD6\xC8\xC8\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), count) << bytes.toStdString();
+    EXPECT_EQ(bytes.count('\n'), count);
+    // a folder that is not there: the error is shown, nothing else happens
+    ui.messages.clear();
+    ui.saveFileName = dir.filePath("missing/reg.txt");
+    page->btnSaveClick();
+    EXPECT_EQ(ui.messages.size(), 1);
 }

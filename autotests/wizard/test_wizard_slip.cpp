@@ -1,11 +1,7 @@
 #include "slip.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 using Lines = std::vector<std::string>;
 
@@ -216,16 +212,4 @@ TEST(Slip, NewFNPrintsNoReasonCode)
         EXPECT_EQ(line.find("Расширенные"), std::string::npos) << line;
         EXPECT_EQ(line.find("ИНН кассира"), std::string::npos) << line;
     }
-}
-
-TEST(Slip, SavedFileIsCp1251WithCrLf)
-{
-    QTemporaryDir dir;
-    const std::string name = dir.filePath("report.txt").toStdString();
-    ASSERT_TRUE(SaveLinesCp1251({"ЗН ФН: 1", "", "Ёж €✓"}, name));
-    std::ifstream in(name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string expected = "\xC7\xCD \xD4\xCD: 1\r\n\r\n\xA8\xE6 \x88?\r\n";
-    EXPECT_EQ(bytes, expected);
-    EXPECT_FALSE(SaveLinesCp1251({"x"}, dir.filePath("missing/report.txt").toStdString()));
 }

@@ -1,0 +1,313 @@
+// Client sessions: the automation object in process, full sessions through the socket
+// service (TCP and the local socket) against a fake register on a pseudo-terminal, and the
+// load of many clients on one register.
+#include "FakeRegister.h"
+#include "LodestarTestClient.h"
+#include "ServerTestSupport.h"
+#include "SocketDispatcher.h"
+#include "VersionInfo.h"
+#include "oleMain.h"
+
+#include "../common/TempDir.h"
+
+#include <map>
+#include <set>
+
+using namespace DataBlock;
+
+namespace {
+
+const char kNoErrors[] = "Ошибок нет";
+
+// The walk every transport must get the same answers to: connect, open, lock, send, a second
+// client refused the lock but still served, unlock, a bad hex text, close and a reopen.
+void FullSession(ILodestar& a, ILodestar& b, int port, TFakeRegister& reg)
+{
+    EXPECT_EQ(a.Connect(1234, "TallyxTst", "DESK1"), 0);
+    EXPECT_EQ(a.ResultDescription(), kNoErrors);
+    EXPECT_EQ(a.OpenPort(port, 6, 100), 0);
+    EXPECT_EQ(a.LockPort(port), 0);
+    int32_t code = -99;
+    EXPECT_EQ(a.SendData(1000, "FC", code), "fc001122");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(a.ResultCode(), 0);
+    EXPECT_EQ(a.ResultDescription(), "");
+    EXPECT_EQ(a.RawTxData(), "0201fcfd");
+    EXPECT_NE(a.RawAnswer().find("fc001122"), std::string::npos) << a.RawAnswer();
+
+    EXPECT_EQ(b.Connect(99, "Kestrel", "DESK2"), 0);
+    EXPECT_EQ(b.OpenPort(port, 1, 100), 0);
+    EXPECT_EQ(b.LockPort(port), -18);
+    EXPECT_EQ(b.ResultDescription(), "Порт заблокирован DESK1.1234.'TallyxTst'");
+    EXPECT_EQ(b.ResultCode(), 0);
+    EXPECT_EQ(b.SendData(1000, "11", code), "11001122"); // the lock is advisory
+    EXPECT_EQ(a.UnlockPort(), 0);
+    EXPECT_EQ(b.LockPort(port), 0);
+    EXPECT_EQ(b.UnlockPort(), 0);
+
+    EXPECT_EQ(a.SendData(1000, "0x10", code), "");
+    EXPECT_EQ(code, -8);
+    EXPECT_EQ(a.ResultCode(), -8);
+    EXPECT_EQ(a.ResultDescription(), "Неверный формат данных");
+    EXPECT_EQ(a.RawTxData(), "0201fcfd"); // the last good command's bytes stay
+
+    EXPECT_EQ(a.ClosePort(), 0);
+    EXPECT_EQ(b.SendData(1000, "12ab", code), "12001122ab"); // reopened for the command
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(reg.Commands(), (std::vector<std::string>{"\xFC", "\x11", std::string("\x12\xAB")}));
+}
+
+std::string echoAnswer(const std::string& command)
+{
+    return command.substr(0, 1) + std::string(1, '\0') + std::string("\x11\x22", 2) + command.substr(1);
+}
+
+class SessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { reg.SetAnswerHandler(echoAnswer); }
+    TFakeRegister reg{TFakeProtocol::Std};
+};
+
+TEST_F(SessionTest, InProcess)
+{
+    reg.BindTo(41);
+    TLodestar a, b;
+    FullSession(a, b, 41, reg);
+}
+
+TEST_F(SessionTest, OverTcp)
+{
+    reg.BindTo(42);
+    TSocketDispatcher server;
+    ASSERT_TRUE(server.ListenTcp(0, nullptr));
+    RunClient([&] {
+        TBlockConnection c1, c2;
+        ASSERT_TRUE(c1.ConnectTcp(static_cast<uint16_t>(server.ServerPort())));
+        ASSERT_TRUE(c2.ConnectTcp(static_cast<uint16_t>(server.ServerPort())));
+        TRemoteLodestar a(c1, c1.CreateObject()), b(c2, c2.CreateObject());
+        FullSession(a, b, 42, reg);
+    });
+}
+
+TEST_F(SessionTest, OverTheLocalSocket)
+{
+    reg.BindTo(43);
+    TTempDir dir;
+    TSocketDispatcher server;
+    ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
+    RunClient([&] {
+        TBlockConnection c;
+        ASSERT_TRUE(c.ConnectUnix(dir / "Lodestar.sock"));
+        // Two objects on one connection are two clients.
+        TRemoteLodestar a(c, c.CreateObject()), b(c, c.CreateObject());
+        FullSession(a, b, 43, reg);
+        EXPECT_EQ(a.GetComputerName(), GetNetBIOSComputerName());
+        EXPECT_EQ(a.FileVersion(), GetFileVersionInfoStr());
+    });
+}
+
+// The automation object on its own --------------------------------------------------------
+
+TEST(LodestarObject, HexText)
+{
+    EXPECT_EQ(HexToData("fc"), "\xFC");
+    EXPECT_EQ(HexToData("FC"), "\xFC");
+    EXPECT_EQ(HexToData("F"), "");
+    EXPECT_EQ(HexToData("0a1B2"), std::string("\x0A\x1B"));
+    EXPECT_EQ(DataToHex(std::string("\x00\xFF\x5a", 3)), "00ff5a");
+    for (const char* bad : {"0x10", "g0", "0 ", "ф0"}) {
+        try {
+            HexToData(bad);
+            ADD_FAILURE() << bad;
+        } catch (const EDriverError& e) {
+            EXPECT_EQ(e.ErrorCode(), -8);
+            EXPECT_STREQ(e.what(), "Неверный формат данных");
+        }
+    }
+}
+
+TEST(LodestarObject, SendDataBeforeOpenPortAnswersNothing)
+{
+    TLodestar a;
+    int32_t code = -1;
+    EXPECT_EQ(a.SendData(100, "fc", code), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(a.ResultDescription(), kNoErrors);
+}
+
+TEST(LodestarObject, OversizeInputIsInvalidData)
+{
+    TFakeRegister reg(TFakeProtocol::Std);
+    reg.BindTo(44);
+    TLodestar a;
+    ASSERT_EQ(a.OpenPort(44, 6, 100), 0);
+    int32_t code = 0;
+    EXPECT_EQ(a.SendData(100, std::string(2 * 65535 + 2, 'a'), code), "");
+    EXPECT_EQ(code, -8);
+    EXPECT_EQ(a.ResultDescription(), "Неверный формат данных");
+    EXPECT_TRUE(reg.Commands().empty());
+
+    std::string cyrillic256;
+    for (int i = 0; i < 256; ++i)
+        cyrillic256 += "ж";
+    EXPECT_EQ(a.Connect(1, cyrillic256, "PC"), 0);
+    EXPECT_EQ(a.Connect(1, cyrillic256 + "ж", "PC"), -8);
+    EXPECT_EQ(a.Connect(1, "app", std::string(257, 'x')), -8);
+    EXPECT_EQ(a.AppName(), cyrillic256); // the refused call changed nothing
+}
+
+TEST(LodestarObject, OpenFailuresGiveThePortCodes)
+{
+    SetSerialPortPath(45, "/nonexistent/ttyLodestar");
+    TLodestar a;
+    EXPECT_EQ(a.OpenPort(45, 6, 100), -2);
+    EXPECT_EQ(a.ResultCode(), -2);
+    EXPECT_EQ(a.ResultDescription(), "СOM порт недоступен");
+}
+
+TEST(LodestarObject, MovingToAnotherPortLeavesNoLockBehind)
+{
+    TLodestar a, keeper51, keeper53; // the keepers keep ports 51 and 53 alive
+    keeper51.CloseCheck(51);
+    keeper53.CloseCheck(53);
+
+    EXPECT_EQ(a.LockPort(51), 0);
+    EXPECT_EQ(a.OpenCheck(53, 30), 0); // a moves from 51 to 53
+    TPrinterPorts& ports = GetPrinterPorts();
+    ASSERT_TRUE(ports.ItemByPortNumber(51));
+    EXPECT_FALSE(ports.ItemByPortNumber(51)->Locked());
+    EXPECT_EQ(keeper51.LockPort(51), 0);
+
+    EXPECT_EQ(a.LockPort(54), 0); // moves on; the receipt flag stays on 53
+    ASSERT_TRUE(ports.ItemByPortNumber(53));
+    EXPECT_TRUE(ports.ItemByPortNumber(53)->CheckOpened());
+}
+
+TEST(LodestarObject, SharedPortKeepsTheSettingsOfItsFirstClient)
+{
+    TFakeRegister reg(TFakeProtocol::Std);
+    reg.BindTo(46);
+    TLodestar a, b;
+    a.setProtocolType(0);
+    ASSERT_EQ(a.OpenPort(46, 6, 100), 0);
+    b.setProtocolType(2);
+    ASSERT_EQ(b.OpenPort(46, 1, 500), 0);
+    TPrinterPort* port = GetPrinterPorts().ItemByPortNumber(46);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->BaudRate(), 6);
+    EXPECT_EQ(port->Timeout(), 100);
+    EXPECT_EQ(port->ProtocolType(), 0);
+    // A protocol type set afterwards only counts for the next port this client names.
+    a.setProtocolType(1);
+    EXPECT_EQ(GetPrinterPorts().ItemByPortNumber(46)->ProtocolType(), 0);
+    TLodestar keeper;
+    keeper.CloseCheck(47);
+    a.CloseCheck(47);
+    EXPECT_EQ(GetPrinterPorts().ItemByPortNumber(47)->ProtocolType(), 0); // made by keeper
+    a.CloseCheck(48);
+    EXPECT_EQ(GetPrinterPorts().ItemByPortNumber(48)->ProtocolType(), 1);
+}
+
+TEST(LodestarObject, ClientListFollowsConnectAndRelease)
+{
+    std::vector<std::pair<int32_t, TChangeType>> events;
+    TClientsLink link;
+    link.Owner().SetOnChange([&](TLodestar* c, TChangeType change) { events.emplace_back(c->ID(), change); });
+    int32_t id = 0;
+    {
+        TLodestar a;
+        id = a.ID();
+        EXPECT_EQ(link.Owner().Count(), 0); // listed only after Connect
+        a.Connect(1, "x", "y");
+        a.Connect(2, "x2", "y2");
+        EXPECT_EQ(link.Owner().Count(), 1);
+        EXPECT_EQ(link.Owner().ItemByID(id)->AppPID(), 2u);
+    }
+    EXPECT_EQ(link.Owner().Count(), 0);
+    link.Owner().SetOnChange(nullptr);
+    EXPECT_EQ(events, (std::vector<std::pair<int32_t, TChangeType>>{{id, ctInsert}, {id, ctRemove}}));
+}
+
+// Load ---------------------------------------------------------------------------------------
+
+std::string commandHex(int client, int seq)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "30%02x%04x", client, seq);
+    return text;
+}
+
+TEST(SessionLoad, ManyClientsOnOneRegisterEachGetTheirOwnAnswers)
+{
+    constexpr int kClients = 32;
+    constexpr int kCommands = 200;
+    TFakeRegister reg(TFakeProtocol::Std);
+    reg.SetAnswerHandler(echoAnswer);
+    reg.BindTo(61);
+    TFakeRegister other(TFakeProtocol::Std);
+    other.BindTo(62);
+
+    TSocketDispatcher server;
+    ASSERT_TRUE(server.ListenTcp(0, nullptr));
+    const auto tcpPort = static_cast<uint16_t>(server.ServerPort());
+
+    std::atomic<int> good{0};
+    std::vector<std::function<void()>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back([&, i] {
+            TBlockConnection c;
+            ASSERT_TRUE(c.ConnectTcp(tcpPort));
+            TRemoteLodestar o(c, c.CreateObject());
+            ASSERT_EQ(o.Connect(1000 + i, "load", "PC"), 0);
+            ASSERT_EQ(o.OpenPort(61, 6, 200), 0);
+            for (int k = 0; k < kCommands; ++k) {
+                const std::string hex = commandHex(i, k);
+                int32_t code = -99;
+                const std::string answer = o.SendData(2000, hex, code);
+                if (code == 0 && answer == hex.substr(0, 2) + "001122" + hex.substr(2))
+                    ++good;
+                else
+                    ADD_FAILURE() << "client " << i << " command " << k << ": " << code << " " << answer;
+            }
+        });
+    }
+    // One more client, on its own register, loses its device half way.
+    std::vector<int32_t> unpluggedCodes;
+    clients.push_back([&] {
+        TBlockConnection c;
+        ASSERT_TRUE(c.ConnectTcp(tcpPort));
+        TRemoteLodestar o(c, c.CreateObject());
+        ASSERT_EQ(o.OpenPort(62, 6, 50), 0);
+        for (int k = 0; k < 20; ++k) {
+            if (k == 10)
+                other.Unplug();
+            int32_t code = 0;
+            o.SendData(200, "fc", code);
+            unpluggedCodes.push_back(code);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    RunClients(clients, 120000);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(good.load(), kClients * kCommands);
+    // The register saw whole frames only: exactly the commands sent, each once.
+    const auto commands = reg.Commands();
+    EXPECT_EQ(commands.size(), static_cast<size_t>(kClients * kCommands));
+    std::set<std::string> seen;
+    for (const auto& cmd : commands)
+        seen.insert(DataToHex(cmd));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kClients * kCommands));
+    for (int i = 0; i < kClients; i += 7)
+        EXPECT_TRUE(seen.count(commandHex(i, kCommands - 1)));
+    ASSERT_EQ(unpluggedCodes.size(), 20u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(unpluggedCodes[k], 0) << k;
+    for (int k = 10; k < 20; ++k)
+        EXPECT_TRUE(unpluggedCodes[k] == -1 || unpluggedCodes[k] == -2) << k << ": " << unpluggedCodes[k];
+    EXPECT_LT(seconds, 120.0);
+    std::printf("load: %d commands in %.2f s\n", kClients * kCommands, seconds);
+}
+
+} // namespace

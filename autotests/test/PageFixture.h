@@ -1,0 +1,111 @@
+#pragma once
+
+// Shared fixture of the page tests: the scripted fake behind Driver(), model parameters
+// answered from a table, a recording user-interface service.
+#include "FakeTallyx.h"
+#include "Registry.h"
+#include "UiServices.h"
+#include "fmuMain.h"
+#include "untDriver.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Trace = std::vector<std::string>;
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+using Params = std::map<int, TVariant>;
+
+// A TDriver over its own fake, for the report builders.
+struct FakeDriver
+{
+    TFakeTallyx* fake;
+    std::unique_ptr<TDriver> driver;
+
+    explicit FakeDriver(Params params = {})
+    {
+        auto control = std::make_unique<TFakeTallyx>();
+        fake = control.get();
+        answerParams(*fake, std::move(params));
+        driver = std::make_unique<TDriver>(std::move(control));
+    }
+    static void answerParams(TFakeTallyx& fake, Params params)
+    {
+        fake.onCall(TallyxMethod::ReadModelParamValue, [params](TFakeTallyx& f) {
+            auto it = params.find(f.value(TallyxProp::ModelParamNumber).toInt());
+            if (it == params.end())
+                return 93;
+            f.preset(TallyxProp::ModelParamValue, it->second);
+            return 0;
+        });
+    }
+    void set(TallyxProp prop, const TVariant& value) { fake->preset(prop, value); }
+};
+
+class PageFixture : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        SetUiServices(&ui);
+        TRegistry registry;
+        registry.DeleteKey(TfmMain::RegistryKey());
+        SetDriverControlFactory([this] {
+            auto control = std::make_unique<TFakeTallyx>();
+            fake = control.get();
+            FakeDriver::answerParams(*fake, params);
+            return control;
+        });
+        FreeDriver();
+        Driver();
+    }
+    void TearDown() override
+    {
+        FreeDriver();
+        SetDriverControlFactory(nullptr);
+        SetUiServices(nullptr);
+    }
+    // Model parameters for the next answers (the fake reads the table at each call).
+    void setParams(Params values)
+    {
+        params = std::move(values);
+        FakeDriver::answerParams(*fake, params);
+    }
+    Trace take() { return fake->takeTrace(); }
+    void set(TallyxProp prop, const TVariant& value) { fake->preset(prop, value); }
+    static QString memoText(const QPlainTextEdit* memo) { return memo->toPlainText(); }
+    QStringList errors() const
+    {
+        QStringList texts;
+        for (const auto& message : ui.messages)
+            if (message.kind == "error")
+                texts << message.text;
+        return texts;
+    }
+
+    TRecordingUiServices ui;
+    TFakeTallyx* fake = nullptr;
+    Params params;
+};
+
+// Lines of a trace that name the given method calls or property sets (prefix match).
+inline Trace Only(const Trace& trace, const std::vector<std::string>& prefixes)
+{
+    Trace out;
+    for (const std::string& line : trace)
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                out.push_back(line);
+                break;
+            }
+    return out;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// The register's system-administrator password that the pages needing it send (the register's
+// factory default is 74). It lives in memory for the run only: passwords are never saved.
+int SysAdminPasswordSetting();
+void SetSysAdminPasswordSetting(int password);
+inline constexpr int kDefaultSysAdminPassword = 74;
