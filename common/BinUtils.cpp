@@ -7,23 +7,13 @@ namespace {
 // Blank or control character: what trimming removes.
 bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A group of one or two hex digits as a byte; -1 when it is not one.
 int groupValue(const std::string& group)
 {
     int value = 0;
     for (char c : group) {
-        int d = hexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0)
             return -1;
         value = value * 16 + d;
@@ -168,3 +158,14 @@ std::vector<uint8_t> StringToBytes(const std::string& Data) { return std::vector
 std::string BytesToHex(const std::vector<uint8_t>& Data) { return StrToHex(BytesToString(Data)); }
 
 std::vector<uint8_t> HexToBytes(const std::string& Data) { return StringToBytes(HexToStr(Data)); }
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}

@@ -15,6 +15,9 @@ void SetBit(uint8_t& AValue, int ABit);
 // Whether bit (ABit mod 32) of AValue is set.
 bool TestBit(int AValue, int ABit);
 
+// Value of one hex digit, or -1.
+int HexDigitValue(char c);
+
 // Each byte as two upper-case hex digits, one blank between bytes.
 std::string StrToHex(const std::string& Data);
 // Hex text to bytes, tolerant of blanks: groups of one or two digits; stops at the first bad

@@ -1,5 +1,7 @@
 #include "Logger.h"
 
+#include "BinUtils.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -15,22 +17,7 @@ bool LogEnabled()
 
 } // namespace
 
-std::string LogBytesToHex(const std::string& Data)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string result;
-    if (Data.empty())
-        return result;
-    result.reserve(Data.size() * 3 - 1);
-    for (size_t i = 0; i < Data.size(); ++i) {
-        if (i > 0)
-            result += ' ';
-        const auto b = static_cast<unsigned char>(Data[i]);
-        result += kDigits[b >> 4];
-        result += kDigits[b & 0x0F];
-    }
-    return result;
-}
+std::string LogBytesToHex(const std::string& Data) { return StrToHex(Data); }
 
 TLogger::TLogger(std::string AName) : FName(std::move(AName)) {}
 

@@ -1,5 +1,7 @@
 #include "oleMain.h"
 
+#include "BinUtils.h"
+
 #include "LangUtils.h"
 #include "TextFormat.h"
 #include "VersionInfo.h"
@@ -34,17 +36,6 @@ private:
     TPrinterPort& FPort;
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 [[noreturn]] void RaiseInvalidData() { RaiseDriverError(E_INVALIDDATA, SInvalidDataFormat); }
 
 } // namespace
@@ -54,8 +45,8 @@ std::string HexToData(const std::string& Text)
     std::string data;
     data.reserve(Text.size() / 2);
     for (size_t i = 0; i + 1 < Text.size(); i += 2) {
-        const int hi = hexDigit(Text[i]);
-        const int lo = hexDigit(Text[i + 1]);
+        const int hi = HexDigitValue(Text[i]);
+        const int lo = HexDigitValue(Text[i + 1]);
         if (hi < 0 || lo < 0)
             RaiseInvalidData();
         data.push_back(static_cast<char>(hi * 16 + lo));
