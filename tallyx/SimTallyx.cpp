@@ -136,7 +136,9 @@ void TSimTallyx::finish(TallyxMethod method, int code)
     FValues[TallyxProp::ResultCodeDescription] =
         code == 0 ? "Ошибок нет" : (code == kNoSuchTableOrField ? "Неверный номер таблицы или поля" : "Ошибка");
     const int password = get(TallyxProp::Password).toInt();
-    FValues[TallyxProp::ECRInput] = StrToHex(std::string{static_cast<char>(command)} + IntToBin(password, 4));
+    std::string input(1, static_cast<char>(command));
+    input.append(IntToBin(password, 4));
+    FValues[TallyxProp::ECRInput] = StrToHex(input);
     FValues[TallyxProp::ECROutput] = StrToHex(std::string{static_cast<char>(command), static_cast<char>(code & 0xFF)});
     if (get(TallyxProp::OperatorNumber).isEmpty())
         FValues[TallyxProp::OperatorNumber] = 30;
