@@ -88,14 +88,24 @@ template <typename Visit> void walk(const QString& prefix, QWidget* control, Vis
 
 } // namespace
 
+// Wall-clock arithmetic (days and time of day), so daylight-saving changes never shift a value.
+// Before the epoch the whole part counts the days and the fraction's absolute value is the time
+// of day, as the driver's dates do.
 double QDateTimeToDateTime(const QDateTime& value)
 {
-    return static_cast<double>(kEpoch.msecsTo(value)) / 86400000.0;
+    const qint64 days = kEpoch.date().daysTo(value.date());
+    const double time = value.time().msecsSinceStartOfDay() / 86400000.0;
+    return days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
 }
 
 QDateTime DateTimeToQDateTime(double value)
 {
-    return kEpoch.addMSecs(static_cast<qint64>(std::llround(value * 86400000.0)));
+    const double whole = std::trunc(value);
+    const qint64 msecs = std::llround(std::fabs(value - whole) * 86400000.0);
+    const QDate date = kEpoch.date().addDays(static_cast<qint64>(whole));
+    if (msecs >= 86400000)
+        return QDateTime(date.addDays(1), QTime(0, 0));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
 }
 
 void SaveControlParams(const QString& prefix, QWidget* control, TRegistry& registry)

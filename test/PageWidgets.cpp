@@ -3,15 +3,37 @@
 #include "Abort.h"
 #include "ReportText.h"
 #include "UiServices.h"
+#include "untUtil.h"
 
 #include <QComboBox>
 #include <QFont>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <exception>
+
+TReportFormats SystemReportFormats()
+{
+    TReportFormats formats;
+    const QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        return formats;
+    const QString point = locale.decimalPoint();
+    formats.decimalSeparator = point == "." ? '.' : ',';
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    // The long time format without the time zone.
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove('t').trimmed();
+    formats.formatDate = [dateFormat](double value) {
+        return DateTimeToQDateTime(value).date().toString(dateFormat).toStdString();
+    };
+    formats.formatTime = [timeFormat](double value) {
+        return DateTimeToQDateTime(value).time().toString(timeFormat).toStdString();
+    };
+    return formats;
+}
 
 QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
 {

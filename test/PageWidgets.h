@@ -14,6 +14,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 class TReportLines;
+struct TReportFormats;
+
+// The report formats of the user's locale (the Russian defaults when the locale is "C").
+TReportFormats SystemReportFormats();
 
 // The read-only report memo of the status pages: fixed-pitch font, no word wrap.
 QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo");

@@ -4,9 +4,6 @@
 #include "LangUtils.h"
 #include "TextFormat.h"
 #include "untDriver.h"
-#include "untUtil.h"
-
-#include <QLocale>
 
 #include <cmath>
 
@@ -73,26 +70,6 @@ std::string FormatTime(double dateTime, const TReportFormats& formats)
 std::string FormatDateTime(double dateTime, const TReportFormats& formats)
 {
     return FormatDate(dateTime, formats) + " " + FormatTime(dateTime, formats);
-}
-
-TReportFormats SystemReportFormats()
-{
-    TReportFormats formats;
-    const QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        return formats;
-    const QString point = locale.decimalPoint();
-    formats.decimalSeparator = point == "." ? '.' : ',';
-    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    // The long time format without the time zone.
-    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove('t').trimmed();
-    formats.formatDate = [dateFormat](double value) {
-        return DateTimeToQDateTime(value).date().toString(dateFormat).toStdString();
-    };
-    formats.formatTime = [timeFormat](double value) {
-        return DateTimeToQDateTime(value).time().toString(timeFormat).toStdString();
-    };
-    return formats;
 }
 
 std::string TranslateCaption(const char* caption)

@@ -15,9 +15,6 @@ struct TReportFormats
     std::function<std::string(double)> formatTime;
 };
 
-// The formats of the user's locale (the Russian defaults when the locale is "C").
-TReportFormats SystemReportFormats();
-
 std::string FormatDate(double dateTime, const TReportFormats& formats);
 std::string FormatTime(double dateTime, const TReportFormats& formats);
 // Date, a blank, time.

@@ -139,9 +139,14 @@ TfmWorkMode::TfmWorkMode(QWidget* parent) : TParamPage(parent)
     layout->addStretch();
 
     EditReasonCodes = [this](QString& text) {
-        if (!fmReasonCodes)
-            fmReasonCodes = new TfmReasonCodes(window(), TfmReasonCodes::TMode::Plain);
-        return fmReasonCodes->EditCodeText(text);
+        // The program's dialog; a page without one (no program around it) makes its own.
+        TfmReasonCodes* dialog = fmReasonCodes;
+        if (!dialog) {
+            if (!FReasonCodes)
+                FReasonCodes = new TfmReasonCodes(this, TfmReasonCodes::TMode::Plain);
+            dialog = FReasonCodes;
+        }
+        return dialog->EditCodeText(text);
     };
     connect(chkWorkMode[2], &QCheckBox::clicked, this, [this] { UpdateAutomatNumber(); });
     connect(btnSelectReasonCodes, &QPushButton::clicked, this, [this] { btnSelectReasonCodesClick(); });

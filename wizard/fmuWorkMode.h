@@ -54,4 +54,6 @@ public:
 private:
     void SetBoxes(QCheckBox* const* boxes, int first, int last, int bits);
     void ReadReRegistrationState();
+
+    class TfmReasonCodes* FReasonCodes = nullptr;
 };

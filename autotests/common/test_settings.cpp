@@ -203,3 +203,25 @@ TEST(Registry, TypesKeysAndReadOnlyKeys)
     EXPECT_EQ(other.GetValueNames().size(), 4);
     EXPECT_TRUE(other.GetValueNames().contains("a.b/c"));
 }
+
+TEST(DateTimeConversion, WallClockValuesSurviveDaylightSavingAndMidnight)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime cases[] = {QDateTime(QDate(2026, 7, 1), QTime(12, 30, 15)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59, 999)),
+                               QDateTime(QDate(1899, 12, 30), QTime(6, 0)), QDateTime(QDate(1800, 5, 1), QTime(13, 0))};
+    for (const QDateTime& value : cases)
+        EXPECT_EQ(DateTimeToQDateTime(QDateTimeToDateTime(value)), value) << value.toString().toStdString();
+    EXPECT_DOUBLE_EQ(QDateTimeToDateTime(QDateTime(QDate(2026, 7, 1), QTime(12, 0))), 46204.5);
+    EXPECT_EQ(DateTimeToQDateTime(46204.75), QDateTime(QDate(2026, 7, 1), QTime(18, 0)));
+    // before the epoch the fraction's absolute value is the time of day
+    EXPECT_EQ(DateTimeToQDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_DOUBLE_EQ(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}

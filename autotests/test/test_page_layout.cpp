@@ -62,7 +62,6 @@ TEST_P(PageLayout, FitsTheDefaultPageArea)
         ASSERT_TRUE(scroll->widget());
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width())
             << GetParam() << ": " << scroll->objectName().toStdString() << " hides controls to the right";
-        if (getenv("DBG")) for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) if (w->minimumSizeHint().width() > 120) printf("DBG %s %s %d\n", w->metaObject()->className(), qPrintable(w->objectName()), w->minimumSizeHint().width());
     }
 }
 

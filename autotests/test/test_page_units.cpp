@@ -79,8 +79,9 @@ TEST(PageConvert, KopecksAreTruncatedFromTheExactText)
     for (const Case& c : cases) {
         int64_t kopecks = -1;
         EXPECT_EQ(TryParseKopecks(c.text, kopecks), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(kopecks, c.kopecks) << c.text;
+        }
     }
 }
 

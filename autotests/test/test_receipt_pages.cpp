@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -359,4 +360,22 @@ TEST_F(AgentPage, SupplierDataAndTheINNButtonByChoice)
     page.chkUse1225->setChecked(false);
     page.btnSendSupplierData->click();
     EXPECT_TRUE(take().empty());
+}
+
+TEST_F(ReceiptPage, ExtraPaymentsButtonShowsTheDialogModally)
+{
+    TfmExPayments dialog;
+    fmExPayments = &dialog;
+    ReceiptPages p;
+    bool shown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.isVisible();
+        dialog.edtSumm[6]->setText("5");
+        dialog.btnOk->click();
+    });
+    p.operation->btnSummEx->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dialog.Summ[6], 50000);
+    EXPECT_TRUE(take().empty());
+    fmExPayments = nullptr;
 }

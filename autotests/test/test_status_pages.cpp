@@ -3,7 +3,9 @@
 #include "PageFixture.h"
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
+#include "fmuFNFiscalization.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -275,4 +277,35 @@ TEST_F(FNPage, SaveWritesTheMemoLinesInCodePage1251)
     ui.saveFileName.clear();
     page.btnSaveAs->click();
     EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(FNPage, AFailedCallShowsTheDriversCodeAndTextInTheResultPanel)
+{
+    TfmMain main;
+    auto* page = main.Pages().PageByClass<TfmFN>();
+    ASSERT_NE(page, nullptr);
+    fake->setResult(TallyxMethod::FNGetStatus, 2);
+    fake->setDescription(2, "Другое состояние ФН");
+    page->btnFNGetStatus->click();
+    EXPECT_EQ(main.edtResult->text(), "(2) Другое состояние ФН");
+    EXPECT_EQ(memoText(page->Memo), "");
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
+TEST_F(FNPage, RestoredWorkModeBoxesRebuildTheirFields)
+{
+    {
+        TfmMain main;
+        auto* page = main.Pages().PageByClass<TfmFNFiscalization>();
+        ASSERT_NE(page, nullptr);
+        page->chbWorkMode[1]->setChecked(true);
+        page->chkWorkModeEx[4]->setChecked(true);
+        page->chbTax[4]->setChecked(true);
+    }
+    TfmMain main;
+    auto* page = main.Pages().PageByClass<TfmFNFiscalization>();
+    EXPECT_TRUE(page->chbWorkMode[1]->isChecked());
+    EXPECT_EQ(page->edtWorkMode->text(), "2");
+    EXPECT_EQ(page->edtWorkModeEx->text(), "16");
+    EXPECT_EQ(page->edtTaxType->text(), "32");
 }

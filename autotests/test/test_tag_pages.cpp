@@ -130,6 +130,11 @@ TEST_F(TagPages, AnyTagSendsOnlyTheValuesItsTypeUses)
     page.btnSendTagOperation->click();
     EXPECT_EQ(take().back(), "FNSendTagOperation()");
 
+    page.dtPickerDate->setDate(QDate(2000, 1, 1));
+    page.btnSetCurrent->click();
+    EXPECT_EQ(page.dtPickerDate->date(), QDate::currentDate());
+    EXPECT_TRUE(take().empty());
+
     // A BIN length outside 1..8 would send an empty value with the typed length.
     page.cbTagType->setCurrentIndex(3);
     page.edtTagValueLength->setText("9");

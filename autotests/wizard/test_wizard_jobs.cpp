@@ -54,8 +54,9 @@ protected:
             p->edtCashier->setText("Иванова, кассир");
         if (auto* p = qobject_cast<TfmSelectNetType*>(page))
             p->listBox->setCurrentRow(netRow);
-        if (auto* p = qobject_cast<TfmCheckLink*>(page))
+        if (auto* p = qobject_cast<TfmCheckLink*>(page)) {
             ASSERT_TRUE(PumpUntil([p] { return !p->Task().Started(); }));
+        }
         if (auto* p = qobject_cast<TfmFiscalizationInfo*>(page); p && !brisaReport.isEmpty()) {
             ui.saveFileName = brisaReport;
             p->btnSaveBrisa->click();
