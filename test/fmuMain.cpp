@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
@@ -255,6 +257,7 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    winId(); // the platform window exists from the start, so its frame is known to the saved geometry
     FormCreate();
 }
 
@@ -361,23 +364,13 @@ void TfmMain::LoadParams()
             if (pageIndex < 0 || pageIndex >= ListBox->count())
                 pageIndex = 0;
             tabIndex = readInt("TabIndex", 0);
-            QRect geometry = frameGeometry();
+            QRect geometry = OuterGeometry();
             geometry.setWidth(readInt("MPWidth", geometry.width()));
             geometry.setHeight(readInt("MPHeigth", geometry.height()));
             geometry.moveTop(readInt("MPTop", geometry.top()));
             geometry.moveLeft(readInt("MPLeft", geometry.left()));
-            // Keep the window on a screen that exists now.
-            if (QScreen* screen = QGuiApplication::screenAt(geometry.center()) ? QGuiApplication::screenAt(geometry.center())
-                                                                                : QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                geometry.setWidth(qBound(200, geometry.width(), area.width()));
-                geometry.setHeight(qBound(200, geometry.height(), area.height()));
-                geometry.moveLeft(qBound(area.left(), geometry.left(), area.right() - geometry.width() + 1));
-                geometry.moveTop(qBound(area.top(), geometry.top(), area.bottom() - geometry.height() + 1));
-            }
-            const QSize frameExtra = frameGeometry().size() - size();
-            resize(geometry.size() - frameExtra);
-            move(geometry.topLeft());
+            FSavedGeometry = geometry;
+            ApplySavedGeometry();
         });
     }
     if (ListBox->count() > 0) {
@@ -386,6 +379,49 @@ void TfmMain::LoadParams()
         SetTab(tabIndex);
     }
     FParamsLoaded = loaded;
+}
+
+QMargins TfmMain::FrameMargins()
+{
+    winId(); // creates the platform window, which knows its frame margins
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+QRect TfmMain::OuterGeometry()
+{
+    const QMargins frame = FrameMargins();
+    return QRect(pos(), size() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+}
+
+void TfmMain::ApplySavedGeometry()
+{
+    if (!FSavedGeometry)
+        return;
+    QRect geometry = *FSavedGeometry;
+    // Keep the window on a screen that exists now.
+    QScreen* screen = QGuiApplication::screenAt(geometry.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        geometry.setWidth(qBound(200, geometry.width(), area.width()));
+        geometry.setHeight(qBound(200, geometry.height(), area.height()));
+        geometry.moveLeft(qBound(area.left(), geometry.left(), area.right() - geometry.width() + 1));
+        geometry.moveTop(qBound(area.top(), geometry.top(), area.bottom() - geometry.height() + 1));
+    }
+    // The values are the outer frame's: take the frame off the size.
+    const QMargins frame = FrameMargins();
+    resize(geometry.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    move(geometry.topLeft());
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    TBaseForm::showEvent(event);
+    if (FSavedGeometry && !event->spontaneous()) {
+        ApplySavedGeometry();
+        FSavedGeometry.reset();
+    }
 }
 
 void TfmMain::SaveParams()
@@ -397,7 +433,7 @@ void TfmMain::SaveParams()
         SaveControlParams(objectName(), this, registry);
         registry.WriteInteger("PageIndex", ListBox->currentRow());
         registry.WriteInteger("TabIndex", GetTabIndex());
-        const QRect geometry = frameGeometry();
+        const QRect geometry = OuterGeometry();
         registry.WriteInteger("MPWidth", geometry.width());
         registry.WriteInteger("MPHeigth", geometry.height());
         registry.WriteInteger("MPTop", geometry.top());

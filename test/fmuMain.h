@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include <memory>
+#include <optional>
 
 class QListWidget;
 class QSplitter;
@@ -66,6 +67,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -73,6 +75,10 @@ private:
     void InitializePages();
     void LoadParams();
     void SaveParams();
+    void ApplySavedGeometry();
+    // The window's outer frame (position and size with the frame), as the settings keep it.
+    QRect OuterGeometry();
+    QMargins FrameMargins();
     void ShowPage(TPage* page);
     void SetTab(int index);
     void UpdateListBox();
@@ -91,6 +97,8 @@ private:
     std::unique_ptr<TPages> FPages;
     quint32 FTickCount = 0;
     bool FParamsLoaded = false;
+    // The saved outer geometry, applied once the window frame is known (at the first show).
+    std::optional<QRect> FSavedGeometry;
 };
 
 // The application title (the program block's, then the main window's caption + " KKT").

@@ -8,7 +8,8 @@ TfmTabbedPage::TfmTabbedPage(QWidget* owner) : TPage(owner)
     setObjectName("fmTabbedPage");
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
-    PageControl->setUsesScrollButtons(false);
+    // Qt has no multi-row tab bar: a group with many tabs scrolls them, so it never widens the site.
+    PageControl->setUsesScrollButtons(true);
     PageControl->setDocumentMode(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
         auto* edit = new QLineEdit(group->PageAt(3));
         edit->setObjectName("edtX");
         edit->setText("kept");
-        main.resize(800, 600);
+        main.resize(700, 450); // within the offscreen screen (800 x 600), frame included
     }
     const QStringList names = savedNames();
     EXPECT_TRUE(names.contains("PageIndex"));
@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
     TfmMain again;
     EXPECT_EQ(again.ListBox->currentRow(), 2);
     EXPECT_EQ(again.GetTabIndex(), 3);
-    EXPECT_EQ(again.width(), 800);
+    EXPECT_EQ(again.size(), QSize(700, 450));
 }
 
 TEST_F(MainWindowTest, OutOfRangeOrWrongTypedIndexesShowGroupOne)
@@ -290,7 +290,28 @@ TEST_F(MainWindowTest, NoMaskedOrSecretEditAnywhereInTheWindowLeavesAValue)
     for (const QString& name : registry.GetValueNames()) {
         const QString last = name.section('.', -1);
         EXPECT_FALSE(secretNames.contains(last)) << name.toStdString();
-        if (registry.GetDataType(name) == TRegistry::DataType::String)
+        if (registry.GetDataType(name) == TRegistry::DataType::String) {
             EXPECT_FALSE(secretTexts.contains(registry.ReadString(name))) << name.toStdString();
+        }
     }
+}
+
+TEST_F(MainWindowTest, SavedGeometryDoesNotGrowFromStartToStart)
+{
+    auto savedSize = [] {
+        TRegistry registry;
+        EXPECT_TRUE(registry.OpenKey(TfmMain::RegistryKey(), false));
+        return QSize(registry.ReadInteger("MPWidth"), registry.ReadInteger("MPHeigth"));
+    };
+    {
+        TfmMain main;
+        main.show();
+        main.resize(700, 500);
+    }
+    const QSize first = savedSize();
+    for (int run = 0; run < 2; ++run) {
+        TfmMain main;
+        main.show();
+    }
+    EXPECT_EQ(savedSize(), first);
 }
