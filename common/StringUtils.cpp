@@ -179,3 +179,40 @@ int64_t GetSumm(const std::string& S, const std::string& AFieldName)
     int64_t result = static_cast<int64_t>(cents * 100);
     return negative ? -result : result;
 }
+
+namespace {
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+void civilFromDays(int64_t z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+} // namespace
+
+TDateTimeParts DecodeDateTime(double ADateTime)
+{
+    TDateTimeParts p;
+    if (!std::isfinite(ADateTime) || std::fabs(ADateTime) > 3e6)
+        return p;
+    int64_t days = static_cast<int64_t>(std::trunc(ADateTime));
+    int64_t ms = std::llround(std::fabs(ADateTime - static_cast<double>(days)) * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += ADateTime < 0 ? -1 : 1;
+    }
+    civilFromDays(days - 25569, p.Year, p.Month, p.Day);
+    p.Hour = static_cast<int>(ms / 3600000);
+    p.Minute = static_cast<int>(ms / 60000 % 60);
+    p.Second = static_cast<int>(ms / 1000 % 60);
+    p.MSec = static_cast<int>(ms % 1000);
+    return p;
+}

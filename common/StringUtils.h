@@ -33,6 +33,15 @@ uint8_t EncodeTCPPort(uint16_t APort);
 int64_t DateTimeToUnix(double ADateTime);
 double UnixToDateTime(int64_t ASeconds);
 
+// A TDateTime split into its calendar date and wall-clock time. The whole part counts days
+// since 1899-12-30 and the fraction's absolute value is the time of day (also before the epoch);
+// a value that is not finite or beyond any calendar gives the epoch.
+struct TDateTimeParts
+{
+    int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
+TDateTimeParts DecodeDateTime(double ADateTime);
+
 // S, or the text "не задан" when S is empty.
 std::string GetINN(const std::string& S);
 // S, or the text "не введен" when S is empty.

@@ -2,69 +2,26 @@
 
 #include "BinUtils.h"
 #include "LangUtils.h"
+#include "StringUtils.h"
 #include "TextFormat.h"
 #include "untDriver.h"
 
 #include <cmath>
 
-namespace {
-
-struct TDateParts
-{
-    int year, month, day, hour, minute, second;
-};
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
-// A TDateTime split as the original does: the whole part counts days, the fraction's absolute
-// value is the time of day (so negative dates keep a positive time).
-TDateParts splitDateTime(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 3e6)
-        value = 0;
-    int64_t days = static_cast<int64_t>(std::trunc(value));
-    int64_t ms = static_cast<int64_t>(std::llround(std::fabs(value - static_cast<double>(days)) * 86400000.0));
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        days += value < 0 ? -1 : 1;
-    }
-    TDateParts p{};
-    civilFromDays(days - 25569, p.year, p.month, p.day);
-    const int64_t seconds = ms / 1000;
-    p.hour = static_cast<int>(seconds / 3600);
-    p.minute = static_cast<int>(seconds / 60 % 60);
-    p.second = static_cast<int>(seconds % 60);
-    return p;
-}
-
-} // namespace
-
 std::string FormatDate(double dateTime, const TReportFormats& formats)
 {
     if (formats.formatDate)
         return formats.formatDate(dateTime);
-    const TDateParts p = splitDateTime(dateTime);
-    return Format("%.2d.%.2d.%.4d", {p.day, p.month, p.year});
+    const TDateTimeParts p = DecodeDateTime(dateTime);
+    return Format("%.2d.%.2d.%.4d", {p.Day, p.Month, p.Year});
 }
 
 std::string FormatTime(double dateTime, const TReportFormats& formats)
 {
     if (formats.formatTime)
         return formats.formatTime(dateTime);
-    const TDateParts p = splitDateTime(dateTime);
-    return Format("%.2d:%.2d:%.2d", {p.hour, p.minute, p.second});
+    const TDateTimeParts p = DecodeDateTime(dateTime);
+    return Format("%.2d:%.2d:%.2d", {p.Hour, p.Minute, p.Second});
 }
 
 std::string FormatDateTime(double dateTime, const TReportFormats& formats)

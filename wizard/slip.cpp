@@ -1,5 +1,6 @@
 #include "slip.h"
 
+#include "StringUtils.h"
 #include "TextFormat.h"
 #include "fmuReasonCodes.h"
 #include "untController.h"
@@ -15,20 +16,6 @@ std::string Blanks(int count) { return count > 0 ? std::string(static_cast<size_
 
 // The first count characters of a text.
 std::string LeftChars(const std::string& text, int count) { return Format("%.*s", {count, text}); }
-
-// Civil date of a day count since 1970-01-01.
-void CivilFromDays(int64_t z, int& year, int& month, int& day)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
 
 const char* const kTaxSystems[] = {" [ОСН]", " [УСН доход]", " [УСН доход минус расход]", " [ЕНВД]", " [ЕСХН]", " [ПСН]"};
 const char* const kWorkModes[] = {" [Шифрование]",         " [Автономный режим]",
@@ -119,21 +106,8 @@ std::string DefaultDateTimeToStr(double dateTime)
 {
     if (!std::isfinite(dateTime) || std::fabs(dateTime) > 3e6)
         return {};
-    // Whole milliseconds, as the date-time type keeps them; seconds are shown truncated.
-    const int64_t ms = static_cast<int64_t>(std::llround(dateTime * 86400000.0));
-    int64_t days = ms / 86400000;
-    int64_t msOfDay = ms % 86400000;
-    if (msOfDay < 0) {
-        msOfDay += 86400000;
-        --days;
-    }
-    int year = 0, month = 0, day = 0;
-    CivilFromDays(days - 25569, year, month, day);
-    const int64_t seconds = msOfDay / 1000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", day, month, year,
-                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
+    const TDateTimeParts p = DecodeDateTime(dateTime); // seconds are shown truncated
+    return Format("%.2d.%.2d.%.4d %.2d:%.2d:%.2d", {p.Day, p.Month, p.Year, p.Hour, p.Minute, p.Second});
 }
 
 void AddRegParamsToSlip(TSlip& slip, bool header, const TRegParams& p,

@@ -151,3 +151,27 @@ TEST(StringUtils, GetSummIgnoresTheProcessLocale)
     }
     setlocale(LC_NUMERIC, saved.c_str());
 }
+
+TEST(DecodeDateTimeTest, CalendarDateAndWallClockTime)
+{
+    struct Case
+    {
+        double value;
+        int y, mo, d, h, mi, s, ms;
+    };
+    const Case cases[] = {
+        {0.0, 1899, 12, 30, 0, 0, 0, 0},
+        {46012.5, 2025, 12, 21, 12, 0, 0, 0},
+        {25569.0, 1970, 1, 1, 0, 0, 0, 0},
+        {45351.999999999, 2024, 3, 1, 0, 0, 0, 0}, // rounds up into the next day
+        {45351.25, 2024, 2, 29, 6, 0, 0, 0},        // leap day
+        {-1.25, 1899, 12, 29, 6, 0, 0, 0},          // before the epoch the fraction is the time
+        {std::nan(""), 1899, 12, 30, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TDateTimeParts p = DecodeDateTime(c.value);
+        EXPECT_EQ(std::vector<int>({p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec}),
+                  std::vector<int>({c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms}))
+            << c.value;
+    }
+}
