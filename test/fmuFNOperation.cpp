@@ -26,39 +26,7 @@
 
 namespace {
 
-using TCurrSetter = void (TVmTallyx::*)(const int64_t&);
 
-const TCurrSetter kSummSetters[17] = {nullptr,
-                                      &TVmTallyx::setSumm1,
-                                      &TVmTallyx::setSumm2,
-                                      &TVmTallyx::setSumm3,
-                                      &TVmTallyx::setSumm4,
-                                      &TVmTallyx::setSumm5,
-                                      &TVmTallyx::setSumm6,
-                                      &TVmTallyx::setSumm7,
-                                      &TVmTallyx::setSumm8,
-                                      &TVmTallyx::setSumm9,
-                                      &TVmTallyx::setSumm10,
-                                      &TVmTallyx::setSumm11,
-                                      &TVmTallyx::setSumm12,
-                                      &TVmTallyx::setSumm13,
-                                      &TVmTallyx::setSumm14,
-                                      &TVmTallyx::setSumm15,
-                                      &TVmTallyx::setSumm16};
-
-const TCurrSetter kTaxValueSetters[13] = {nullptr,
-                                          &TVmTallyx::setTaxValue1,
-                                          &TVmTallyx::setTaxValue2,
-                                          &TVmTallyx::setTaxValue3,
-                                          &TVmTallyx::setTaxValue4,
-                                          &TVmTallyx::setTaxValue5,
-                                          &TVmTallyx::setTaxValue6,
-                                          &TVmTallyx::setTaxValue7,
-                                          &TVmTallyx::setTaxValue8,
-                                          &TVmTallyx::setTaxValue9,
-                                          &TVmTallyx::setTaxValue10,
-                                          &TVmTallyx::setTaxValue11,
-                                          &TVmTallyx::setTaxValue12};
 
 const char* const kTaxNames[13] = {nullptr,      "НДС 20%",    "НДС 10%",   "НДС 0%",    "БЕЗ НДС",
                                    "НДС 20/120", "НДС 10/110", "НДС 5%",    "НДС 7%",    "НДС 5/105",
@@ -376,12 +344,12 @@ void TfmFNOperation::CloseCheck(int taxCount, int (TVmTallyx::*method)())
     driver.setSumm1(summ1);
     driver.setSumm2(summ2);
     for (int i = TfmExPayments::kFirst; i <= TfmExPayments::kLast; ++i)
-        (driver.*kSummSetters[i])(FSumm[i]);
+        driver.SetSumm(i, FSumm[i]);
     driver.setSumm14(summ14);
     driver.setSumm15(summ15);
     driver.setSumm16(summ16);
     for (int i = 1; i <= taxCount; ++i)
-        (driver.*kTaxValueSetters[i])(taxValues[i]);
+        driver.SetTaxValue(i, taxValues[i]);
     driver.setRoundingSumm(rounding);
     driver.setTaxType(SelectedCode(cbTaxSystem));
     driver.setStringForPrinting(EditText(edtStringForPrint));

@@ -20,25 +20,6 @@
 
 namespace {
 
-using TCurrSetter = void (TVmTallyx::*)(const int64_t&);
-
-const TCurrSetter kSummSetters[17] = {nullptr,
-                                      &TVmTallyx::setSumm1,
-                                      &TVmTallyx::setSumm2,
-                                      &TVmTallyx::setSumm3,
-                                      &TVmTallyx::setSumm4,
-                                      &TVmTallyx::setSumm5,
-                                      &TVmTallyx::setSumm6,
-                                      &TVmTallyx::setSumm7,
-                                      &TVmTallyx::setSumm8,
-                                      &TVmTallyx::setSumm9,
-                                      &TVmTallyx::setSumm10,
-                                      &TVmTallyx::setSumm11,
-                                      &TVmTallyx::setSumm12,
-                                      &TVmTallyx::setSumm13,
-                                      &TVmTallyx::setSumm14,
-                                      &TVmTallyx::setSumm15,
-                                      &TVmTallyx::setSumm16};
 
 const char* const kSummLabels[17] = {nullptr,
                                      "Сумма расчета:",
@@ -176,7 +157,7 @@ void TfmFNOperation2::BuildCorrection(const std::vector<int64_t>& summs, int (TV
 {
     TDriver& driver = Driver();
     for (size_t i = 1; i < summs.size(); ++i)
-        (driver.*kSummSetters[i])(summs[i]);
+        driver.SetSumm(static_cast<int>(i), summs[i]);
     driver.setCorrectionType(cbCorrectionType->currentIndex());
     driver.setCalculationSign(CalculationSign());
     uint8_t taxType = 0;

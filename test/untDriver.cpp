@@ -5,6 +5,7 @@
 #include "TextFormat.h"
 
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -201,6 +202,29 @@ void TDriver::SendSTLVTagOperation(int tag)
 {
     setTagNumber(tag);
     Check(FNSendSTLVTagOperation());
+}
+
+void TDriver::SetSumm(int index, int64_t value)
+{
+    static constexpr TallyxProp kProps[] = {
+        TallyxProp::Summ1,  TallyxProp::Summ2,  TallyxProp::Summ3,  TallyxProp::Summ4,
+        TallyxProp::Summ5,  TallyxProp::Summ6,  TallyxProp::Summ7,  TallyxProp::Summ8,
+        TallyxProp::Summ9,  TallyxProp::Summ10, TallyxProp::Summ11, TallyxProp::Summ12,
+        TallyxProp::Summ13, TallyxProp::Summ14, TallyxProp::Summ15, TallyxProp::Summ16};
+    if (index < 1 || index > static_cast<int>(std::size(kProps)))
+        throw std::out_of_range("Summ" + std::to_string(index));
+    control().set(kProps[index - 1], TVariant(value));
+}
+
+void TDriver::SetTaxValue(int index, int64_t value)
+{
+    static constexpr TallyxProp kProps[] = {
+        TallyxProp::TaxValue1, TallyxProp::TaxValue2,  TallyxProp::TaxValue3,  TallyxProp::TaxValue4,
+        TallyxProp::TaxValue5, TallyxProp::TaxValue6,  TallyxProp::TaxValue7,  TallyxProp::TaxValue8,
+        TallyxProp::TaxValue9, TallyxProp::TaxValue10, TallyxProp::TaxValue11, TallyxProp::TaxValue12};
+    if (index < 1 || index > static_cast<int>(std::size(kProps)))
+        throw std::out_of_range("TaxValue" + std::to_string(index));
+    control().set(kProps[index - 1], TVariant(value));
 }
 
 std::string TDriver::AmountToStr(int64_t amount, char decimalSeparator)

@@ -39,6 +39,10 @@ public:
     void SendSTLVTag(int tag);
     void SendSTLVTagOperation(int tag);
 
+    // Summ1..Summ16 and TaxValue1..TaxValue12 by number (amounts in ten-thousandths).
+    void SetSumm(int index, int64_t value);
+    void SetTaxValue(int index, int64_t value);
+
     // "%.2f" of the amount in money units with the given decimal separator when PointPosition
     // is on, else the integer part (toward zero).
     std::string AmountToStr(int64_t amount, char decimalSeparator);
