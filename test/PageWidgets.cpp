@@ -1,5 +1,9 @@
 #include "PageWidgets.h"
 
+#include <QFrame>
+
+#include <QScrollArea>
+
 #include "Abort.h"
 #include "ReportText.h"
 #include "UiServices.h"
@@ -129,4 +133,16 @@ QComboBox* CreateCombo(QWidget* parent, int minimumChars)
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(minimumChars);
     return combo;
+}
+
+QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
+{
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName("sbParams");
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    panel = new QWidget;
+    panel->setObjectName("pnlParams");
+    return scroll;
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QWidget;
 class TReportLines;
 struct TReportFormats;
@@ -63,3 +64,7 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
 // A combo box that may be narrower than its longest row (the drop-down list still shows whole
 // rows), so that dense pages fit the main window.
 QComboBox* CreateCombo(QWidget* parent, int minimumChars = 8);
+
+// A vertical scroll area "sbParams" for a page's parameters; panel receives its content widget
+// "pnlParams" (the caller lays it out, then calls scroll->setWidget(panel)).
+QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel);

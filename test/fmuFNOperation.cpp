@@ -44,13 +44,8 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("sbParams");
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* panel = new QWidget;
-    panel->setObjectName("pnlParams");
+    QWidget* panel = nullptr;
+    QScrollArea* scroll = CreateParamsScroll(this, panel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

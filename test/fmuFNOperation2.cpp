@@ -52,13 +52,8 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
     // results below.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("sbParams");
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* panel = new QWidget;
-    panel->setObjectName("pnlParams");
+    QWidget* panel = nullptr;
+    QScrollArea* scroll = CreateParamsScroll(this, panel);
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
