@@ -1,6 +1,8 @@
 // Start-up of the test program on the offscreen platform, to the first shown page with all
 // pages created and settings restored, against a bare Qt window started the same way.
-// Runs itself as a child process per sample; prints the medians, their ratio and peak memory.
+// Runs itself as a child process per sample, timed from the fork to the child's word that its
+// first window is shown (process loading included, tear-down not); prints the medians, their
+// ratio and peak memory.
 //   bench_startup [samples]
 #include "fmuMain.h"
 
@@ -20,18 +22,24 @@
 
 namespace {
 
+// Tells the parent (a line on stdout) when the first window is shown and painted.
 int runChild(const char* mode, int argc, char** argv)
 {
     QApplication app(argc, argv);
+    auto shown = [] {
+        QApplication::processEvents();
+        std::printf("shown\n");
+        std::fflush(stdout);
+    };
     if (std::strcmp(mode, "main") == 0) {
         TfmMain window;
         window.show();
-        QApplication::processEvents();
+        shown();
     } else {
         QWidget window;
         window.resize(745, 510);
         window.show();
-        QApplication::processEvents();
+        shown();
     }
     return 0;
 }
@@ -44,21 +52,31 @@ struct Sample
 
 Sample spawn(const char* self, const char* mode)
 {
+    int out[2];
+    if (pipe(out) != 0)
+        std::exit(1);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
         execl(self, self, "--child", mode, static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(out[1]);
+    char text[64] = {};
+    const ssize_t n = read(out[0], text, sizeof text - 1);
+    const auto shownAt = std::chrono::steady_clock::now();
+    close(out[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed\n", mode);
         std::exit(1);
     }
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+    return {std::chrono::duration<double, std::milli>(shownAt - start).count(), usage.ru_maxrss};
 }
 
 double median(std::vector<double> v)

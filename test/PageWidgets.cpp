@@ -144,5 +144,7 @@ QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
     scroll->setFrameShape(QFrame::NoFrame);
     panel = new QWidget;
     panel->setObjectName("pnlParams");
+    // Set before the content: the layout of a hidden page is computed only when it is shown.
+    scroll->setWidget(panel);
     return scroll;
 }

@@ -66,5 +66,5 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
 QComboBox* CreateCombo(QWidget* parent, int minimumChars = 8);
 
 // A vertical scroll area "sbParams" for a page's parameters; panel receives its content widget
-// "pnlParams" (the caller lays it out, then calls scroll->setWidget(panel)).
+// "pnlParams", already in the scroll area, for the caller to lay out.
 QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel);

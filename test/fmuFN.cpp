@@ -62,6 +62,8 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName("pnlButtons");
+    // Set before the content: the layout of a hidden page is computed only when it is shown.
+    scroll->setWidget(panel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 4, 0);
     auto* fields = new QWidget(panel);
@@ -159,7 +161,6 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
     }
     column->addWidget(buttons);
     column->addStretch(1);
-    scroll->setWidget(panel);
     layout->addWidget(scroll, 3);
     Memo = CreateReportMemo(this);
     layout->addWidget(Memo, 2);

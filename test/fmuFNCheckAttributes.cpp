@@ -93,6 +93,8 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     layout->addWidget(ScrollBox1);
     auto* panel = new QWidget;
     panel->setObjectName("pnlSections");
+    // Set before the content: the layout of a hidden page is computed only when it is shown.
+    ScrollBox1->setWidget(panel);
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(4);
 
@@ -295,7 +297,6 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
                                  [this] { btnTag1125Click(); });
     internet.Add(btnTag1125);
     column->addStretch(1);
-    ScrollBox1->setWidget(panel);
     for (const TCashlessBlock& block : Cashless)
         CashlessBoxClick(block.box);
 

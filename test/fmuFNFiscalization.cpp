@@ -153,7 +153,6 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     lblInfosupport->setWordWrap(true);
     column->addWidget(lblInfosupport);
     column->addStretch(1);
-    scroll->setWidget(panel);
     layout->addWidget(scroll, 1);
 
     auto* right = new QWidget(this);

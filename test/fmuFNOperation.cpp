@@ -194,7 +194,6 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
                                       "FNCloseCheckEx4", [this] { CloseCheck(12, &TVmTallyx::FNCloseCheckEx4); });
     column->addWidget(closeButtons);
     column->addStretch(1);
-    scroll->setWidget(panel);
     layout->addWidget(scroll, 3);
 
     // The receipt as a whole, and the results.

@@ -84,7 +84,6 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
               QString("edtSumm%1").arg(i));
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    scroll->setWidget(panel);
     layout->addWidget(scroll, 3);
 
     auto* bottom = new QWidget(this);

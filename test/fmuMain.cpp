@@ -318,9 +318,11 @@ void TfmMain::CreatePages()
         item->setData(Qt::UserRole, QVariant::fromValue<QObject*>(groupPage));
         item->setSizeHint(QSize(0, 22));
         for (const TPageEntry& entry : group.pages) {
-            TPage* page = CreatePageOf(entry, this);
+            // Built straight into its tab sheet: moving a finished page costs the start-up time.
+            QWidget* sheet = groupPage->AddSheet();
+            TPage* page = CreatePageOf(entry, sheet);
             FPages->InsertItem(page);
-            groupPage->AddPage(page);
+            groupPage->AddPage(page, sheet);
         }
         ++groupIndex;
     }

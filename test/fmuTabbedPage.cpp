@@ -17,17 +17,27 @@ TfmTabbedPage::TfmTabbedPage(QWidget* owner) : TPage(owner)
     connect(PageControl, &QTabWidget::currentChanged, this, &TfmTabbedPage::PageControlChange);
 }
 
-void TfmTabbedPage::AddPage(TPage* page)
+QWidget* TfmTabbedPage::AddSheet()
 {
     auto* sheet = new QWidget; // tab sheets have no name
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    page->setParent(sheet, Qt::Widget);
-    layout->addWidget(page);
-    PageControl->addTab(sheet, page->Caption());
-    page->setVisible(true);
+    PageControl->addTab(sheet, QString());
     if (FActiveIndex < 0)
         FActiveIndex = PageControl->currentIndex();
+    return sheet;
+}
+
+void TfmTabbedPage::AddPage(TPage* page, QWidget* sheet)
+{
+    if (!sheet)
+        sheet = AddSheet();
+    if (page->parentWidget() != sheet)
+        page->setParent(sheet, Qt::Widget);
+    sheet->layout()->addWidget(page);
+    PageControl->setTabText(PageControl->indexOf(sheet), page->Caption());
+    // The page is made visible when its tab is first shown: laying out every hidden page at
+    // start would cost the start-up most of its time.
 }
 
 TPage* TfmTabbedPage::PageAt(int index) const
@@ -55,8 +65,21 @@ void TfmTabbedPage::UpdateObject()
         page->UpdateObject();
 }
 
+void TfmTabbedPage::ShowActivePage()
+{
+    if (TPage* page = ActivePage(); page && page->isHidden())
+        page->setVisible(true);
+}
+
+void TfmTabbedPage::showEvent(QShowEvent* event)
+{
+    TPage::showEvent(event);
+    ShowActivePage();
+}
+
 void TfmTabbedPage::PageControlChange(int index)
 {
+    ShowActivePage();
     // The page being left stores its values before the page shown refreshes.
     if (TPage* left = PageAt(FActiveIndex); left && FActiveIndex != index)
         left->UpdateObject();

@@ -14,14 +14,20 @@ public:
     void UpdatePage() override;
     void UpdateObject() override;
 
-    // Adds a tab sheet holding the page as its only control.
-    void AddPage(TPage* page);
+    // Adds an empty tab sheet; a page built with it as its parent is placed without being moved.
+    QWidget* AddSheet();
+    // Puts the page on a sheet of AddSheet (a new one when none is given) as its only control.
+    void AddPage(TPage* page, QWidget* sheet = nullptr);
     TPage* ActivePage() const;
     TPage* PageAt(int index) const;
 
     QTabWidget* PageControl;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void PageControlChange(int index);
+    void ShowActivePage();
     int FActiveIndex = -1;
 };

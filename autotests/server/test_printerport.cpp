@@ -176,7 +176,10 @@ TEST_F(PrinterPortTest, SeveralClientsGetOneCommandAtATimeAndTheirOwnAnswers)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(fake.Commands().size(), static_cast<size_t>(kClients * kCommands));
-    // Every exchange on the line is whole: ENQ, frame, ACK, again and again.
+    // Every exchange on the line is whole: ENQ, frame, ACK, again and again. The last ACK may
+    // still be on its way to the fake register: wait for it, within a bound.
+    const size_t expectedBytes = static_cast<size_t>(kClients * kCommands) * 7;
+    WaitUntil([&] { return fake.Received().size() >= expectedBytes; }, 2000);
     const std::string line = fake.Received();
     size_t pos = 0, exchanges = 0;
     while (pos < line.size() && line[pos] == '\x05' && pos + 5 < line.size() && line[pos + 1] == '\x02') {
