@@ -87,7 +87,11 @@ TEST(SocketService, BadInputEndsOnlyThatConnection)
             EXPECT_FALSE(fileVersion(witness, object).empty()) << c.what;
         }
     });
-    EXPECT_TRUE(PumpUntil([&] { return server.ActiveConnections() == 1; }));
+    // The ended connections free their objects on the main thread: wait for that too.
+    EXPECT_TRUE(PumpUntil([&] {
+        return server.ActiveConnections() == 1 && server.LiveObjects() == 1 &&
+               TDcomFactory::LiveObjectCount() == objectsBefore + 1;
+    }));
     EXPECT_EQ(server.LiveObjects(), 1);
     EXPECT_EQ(TDcomFactory::LiveObjectCount(), objectsBefore + 1);
 }
