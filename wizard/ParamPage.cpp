@@ -116,6 +116,13 @@ bool TPlaceholderPage::IsOfClass(const std::string& className) const
            || TParamPage::IsOfClass(className);
 }
 
+void SetPageFont(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setPixelSize(16);
+    widget->setFont(font);
+}
+
 QFont CourierFont()
 {
     QFont font("Courier New");

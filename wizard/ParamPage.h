@@ -97,6 +97,8 @@ private:
 
 // "Courier New" (a fixed-pitch font where it is missing) for the report memos.
 QFont CourierFont();
+// The pages' large text: the widget's font at 16 pixels.
+void SetPageFont(QWidget* widget);
 
 // Runs a handler: an error goes to an error box, a silent abort shows nothing. False when the
 // body raised.

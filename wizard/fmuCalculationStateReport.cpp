@@ -13,9 +13,7 @@ TfmCalculationStateReport::TfmCalculationStateReport(QWidget* parent) : TParamPa
     setWindowTitle("Отчет о текущем состоянии расчетов");
     lblInfo = new QLabel("Нажмите \"Далее\" чтобы распечатать отчет о состоянии расчетов", this);
     lblInfo->setObjectName("lblInfo");
-    QFont font = lblInfo->font();
-    font.setPixelSize(16);
-    lblInfo->setFont(font);
+    SetPageFont(lblInfo);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(lblInfo);

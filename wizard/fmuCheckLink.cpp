@@ -15,9 +15,7 @@ TfmCheckLink::TfmCheckLink(QWidget* parent, const QString& caption) : TParamPage
     lblStatus = new QLabel("Подключение...", this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setWordWrap(true);
-    QFont font = lblStatus->font();
-    font.setPixelSize(16);
-    lblStatus->setFont(font);
+    SetPageFont(lblStatus);
     btnStart = new QPushButton("Повторить", this);
     btnStart->setObjectName("btnStart");
     btnStop = new QPushButton("Остановить", this);
@@ -105,9 +103,7 @@ TfmOFDExchangeState::TfmOFDExchangeState(QWidget* parent) : TParamPage(parent)
     lblInfo = new QLabel(this);
     lblInfo->setObjectName("lblInfo");
     lblInfo->setWordWrap(true);
-    QFont font = lblInfo->font();
-    font.setPixelSize(16);
-    lblInfo->setFont(font);
+    SetPageFont(lblInfo);
     lblWait = new QLabel("Дождитесь отправки всех документов в ОФД", this);
     lblWait->setObjectName("lblWait");
     lblWait->setVisible(false);

@@ -27,9 +27,7 @@ TfmCloseFN::TfmCloseFN(QWidget* parent) : TParamPage(parent)
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
     lblStatus->setWordWrap(true);
-    QFont font = lblStatus->font();
-    font.setPixelSize(16);
-    lblStatus->setFont(font);
+    SetPageFont(lblStatus);
     lblReadBack = new QLabel(this);
     lblReadBack->setObjectName("lblReadBack");
     lblReadBack->setWordWrap(true);

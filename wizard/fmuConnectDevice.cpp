@@ -26,9 +26,7 @@ TfmConnectDevice::TfmConnectDevice(QWidget* parent) : TParamPage(parent)
                       "3. Нажмите \"Далее\"",
                       this);
     lbl1->setObjectName("lbl1");
-    QFont font = lbl1->font();
-    font.setPixelSize(16);
-    lbl1->setFont(font);
+    SetPageFont(lbl1);
     lblInfo = new QLabel(this);
     lblInfo->setObjectName("lblInfo");
     lblInfo->setWordWrap(true);

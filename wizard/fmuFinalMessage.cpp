@@ -11,9 +11,7 @@ TfmFinalMessage::TfmFinalMessage(QWidget* parent) : TParamPage(parent)
     setWindowTitle("Завершение");
     lblInfo = new QLabel("Все шаги выполнены. \nНажмите \"Далее\" для возврата в начало", this);
     lblInfo->setObjectName("lblInfo");
-    QFont font = lblInfo->font();
-    font.setPixelSize(16);
-    lblInfo->setFont(font);
+    SetPageFont(lblInfo);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(lblInfo);

@@ -65,9 +65,7 @@ TfmSelectNetType::TfmSelectNetType(QWidget* parent) : TParamPage(parent)
     listBox = new QListWidget(this);
     listBox->setObjectName("listBox");
     listBox->addItems({"Ethernet", "WiFi", "RNDIS"});
-    QFont font = listBox->font();
-    font.setPixelSize(16);
-    listBox->setFont(font);
+    SetPageFont(listBox);
     for (int i = 0; i < listBox->count(); ++i)
         listBox->item(i)->setSizeHint(QSize(0, 30));
     listBox->setFixedSize(300, 96);

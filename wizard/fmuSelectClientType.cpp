@@ -13,9 +13,7 @@ TfmSelectClientType::TfmSelectClientType(QWidget* parent) : TParamPage(parent)
     lbClientType = new QListWidget(this);
     lbClientType->setObjectName("lbClientType");
     lbClientType->addItems({"Юридическое лицо", "Индивидуальный предприниматель"});
-    QFont font = lbClientType->font();
-    font.setPixelSize(16);
-    lbClientType->setFont(font);
+    SetPageFont(lbClientType);
     lbClientType->setFixedSize(360, 120);
     connect(lbClientType, &QListWidget::itemDoubleClicked, this, [] { GetController().Next(); });
 

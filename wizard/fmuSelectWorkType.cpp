@@ -17,9 +17,7 @@ TfmSelectWorkType::TfmSelectWorkType(QWidget* parent) : TParamPage(parent)
     lblDevice->setObjectName("lblDevice");
     listBox = new QListWidget(this);
     listBox->setObjectName("listBox");
-    QFont font = listBox->font();
-    font.setPixelSize(16);
-    listBox->setFont(font);
+    SetPageFont(listBox);
     listBox->setFixedSize(400, 200);
     connect(listBox, &QListWidget::itemDoubleClicked, this, [] { GetController().Next(); });
 
