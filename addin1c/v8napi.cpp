@@ -518,6 +518,15 @@ void TV8UserObject::V8ClearVar(V8Variant* value)
     std::memset(static_cast<void*>(value), 0, sizeof(V8Variant));
 }
 
+bool TV8UserObject::V8Reset(V8Variant* value, uint32_t type)
+{
+    if (!value)
+        return false;
+    V8ClearVar(value);
+    value->vt = type;
+    return true;
+}
+
 bool TV8UserObject::V8SetEmpty(V8Variant* value)
 {
     if (!value)
@@ -528,29 +537,21 @@ bool TV8UserObject::V8SetEmpty(V8Variant* value)
 
 bool TV8UserObject::V8SetNULL(V8Variant* value)
 {
-    if (!value)
-        return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_NULL;
-    return true;
+    return V8Reset(value, V8_VT_NULL);
 }
 
 bool TV8UserObject::V8SetInt(V8Variant* value, int32_t data)
 {
-    if (!value)
+    if (!V8Reset(value, V8_VT_I4))
         return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_I4;
     value->lVal = data;
     return true;
 }
 
 bool TV8UserObject::V8SetDouble(V8Variant* value, double data)
 {
-    if (!value)
+    if (!V8Reset(value, V8_VT_R8))
         return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_R8;
     value->dblVal = data;
     return true;
 }
@@ -566,30 +567,24 @@ bool TV8UserObject::V8SetUInt(V8Variant* value, uint32_t data)
 {
     if (data > 2147483647u)
         return V8SetDouble(value, static_cast<double>(data));
-    if (!value)
+    if (!V8Reset(value, V8_VT_UI4))
         return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_UI4;
     value->ulVal = data;
     return true;
 }
 
 bool TV8UserObject::V8SetDate(V8Variant* value, double data)
 {
-    if (!value)
+    if (!V8Reset(value, V8_VT_DATE))
         return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_DATE;
     value->date = data;
     return true;
 }
 
 bool TV8UserObject::V8SetBool(V8Variant* value, bool data)
 {
-    if (!value)
+    if (!V8Reset(value, V8_VT_BOOL))
         return false;
-    V8ClearVar(value);
-    value->vt = V8_VT_BOOL;
     value->ui8Val = data ? 1 : 0;
     return true;
 }

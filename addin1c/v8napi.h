@@ -200,6 +200,8 @@ public:
 
     // Gives back host memory of a string or byte block (when a manager is known), then zeroes the record.
     void V8ClearVar(V8Variant* value);
+    // Clears the record and gives it the type; false for a null record.
+    bool V8Reset(V8Variant* value, uint32_t type);
     bool V8SetEmpty(V8Variant* value);
     bool V8SetNULL(V8Variant* value);
     bool V8SetInt(V8Variant* value, int32_t data);
