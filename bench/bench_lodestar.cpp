@@ -10,8 +10,8 @@
 #include "oleMain.h"
 
 #include "autotests/common/TempDir.h"
-#include "autotests/server/FakeRegister.h"
-#include "autotests/server/LodestarTestClient.h"
+#include "autotests/lodestar/FakeRegister.h"
+#include "autotests/lodestar/LodestarTestClient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -12,7 +12,7 @@
 #include "PrinterProtocol3.h"
 #include "ServerSettings.h"
 
-#include "autotests/server/FakeRegister.h"
+#include "autotests/lodestar/FakeRegister.h"
 
 #include <QCoreApplication>
 
