@@ -8,7 +8,7 @@ const bool gRegistered = [] {
         RegisterExtention30();
         return true;
     } catch (...) {
-        return false;  // GetClassNames then answers an empty list
+        return false; // GetClassNames then answers an empty list
     }
 }();
 

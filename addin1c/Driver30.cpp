@@ -28,8 +28,7 @@ std::string ParameterLogValue(const std::string& Name, const std::string& Value)
 
 TDriver30::TDriver30(TMainDriverReader mainReader)
     : FLogger(std::make_unique<TLogger>("TDriver30")), FMainReader(std::move(mainReader))
-{
-}
+{}
 
 TDriver30::~TDriver30() = default;
 
@@ -75,8 +74,7 @@ int TDriver30::GetDescription(std::string& DriverDescription)
     try {
         TVmTallyx1C30 probe;
         installed = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (installed)
         Set_vq_FormatVersion(47);
 
@@ -200,8 +198,8 @@ bool TDriver30::DisconnectEquipment(const std::string& DeviceID)
     return GetDriver().DisconnectEquipment(DeviceID);
 }
 
-bool TDriver30::EquipmentAutoSetup(const std::string& ConnectionParametersIn, bool ShowAutoSetupWindow,
-                                   int32_t Timeout, std::string& EquipmentType, std::string& ConnectionParametersOut)
+bool TDriver30::EquipmentAutoSetup(const std::string& ConnectionParametersIn, bool ShowAutoSetupWindow, int32_t Timeout,
+                                   std::string& EquipmentType, std::string& ConnectionParametersOut)
 {
     EquipmentType.clear();
     ConnectionParametersOut.clear();

@@ -54,15 +54,16 @@ const std::array<TExtention30Method, 37> kExtention30Methods{{
 
 const TClassReg& RegisterExtention30()
 {
-    static const TClassReg& reg = [] () -> const TClassReg& {
+    static const TClassReg& reg = []() -> const TClassReg& {
         TClassReg& r = ClassRegList().RegisterClass([] { return std::make_unique<TExtention30>(); },
                                                     TExtention30::kClassName, TExtention30::kClassName);
         for (const TExtention30Method& row : kExtention30Methods) {
-            r.AddFunc(row.Name, row.NameLoc,
-                      [routine = row.Routine](TV8UserObject& object, V8Variant* ret, V8Variant* params, long count) {
-                          return (static_cast<TExtention30&>(object).*routine)(ret, params, count);
-                      },
-                      row.ParamCount);
+            r.AddFunc(
+                row.Name, row.NameLoc,
+                [routine = row.Routine](TV8UserObject& object, V8Variant* ret, V8Variant* params, long count) {
+                    return (static_cast<TExtention30&>(object).*routine)(ret, params, count);
+                },
+                row.ParamCount);
         }
         return r;
     }();
@@ -236,11 +237,13 @@ bool TExtention30::SetParameter(V8Variant* ret, V8Variant* params, long count)
 
 bool TExtention30::Open(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("Open", 1, count, [&](TDriver30& driver) {
-        std::string deviceId;
-        OutBool(ret, driver.Open(deviceId));
-        OutText(&params[0], deviceId);
-    }) && FWritesOk;
+    return Run("Open", 1, count,
+               [&](TDriver30& driver) {
+                   std::string deviceId;
+                   OutBool(ret, driver.Open(deviceId));
+                   OutText(&params[0], deviceId);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::Close(V8Variant* ret, V8Variant* params, long count)
@@ -251,12 +254,14 @@ bool TExtention30::Close(V8Variant* ret, V8Variant* params, long count)
 
 bool TExtention30::DeviceTest(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("DeviceTest", 2, count, [&](TDriver30& driver) {
-        std::string description, demoMode;
-        OutBool(ret, driver.DeviceTest(description, demoMode));
-        OutText(&params[0], description);
-        OutText(&params[1], demoMode);
-    }) && FWritesOk;
+    return Run("DeviceTest", 2, count,
+               [&](TDriver30& driver) {
+                   std::string description, demoMode;
+                   OutBool(ret, driver.DeviceTest(description, demoMode));
+                   OutText(&params[0], description);
+                   OutText(&params[1], demoMode);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::GetAdditionalActions(V8Variant* ret, V8Variant* params, long count)
@@ -309,34 +314,37 @@ bool TExtention30::EquipmentParameters(V8Variant* ret, V8Variant* params, long c
 
 bool TExtention30::EquipmentTest(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("EquipmentTest", 4, count, [&](TDriver30& driver) {
-        const std::string equipmentType = inText(params, 0);
-        const std::string connection = inText(params, 1);
-        std::string description, demoMode;
-        OutBool(ret, driver.EquipmentTest(equipmentType, connection, description, demoMode));
-        OutText(&params[2], description);
-        OutText(&params[3], demoMode);
-    }) && FWritesOk;
+    return Run("EquipmentTest", 4, count,
+               [&](TDriver30& driver) {
+                   const std::string equipmentType = inText(params, 0);
+                   const std::string connection = inText(params, 1);
+                   std::string description, demoMode;
+                   OutBool(ret, driver.EquipmentTest(equipmentType, connection, description, demoMode));
+                   OutText(&params[2], description);
+                   OutText(&params[3], demoMode);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::SetApplicationInformation(V8Variant* ret, V8Variant* params, long count)
 {
     return Run(
                "SetAppInfo", 1, count,
-               [&](TDriver30& driver) { OutBool(ret, driver.SetApplicationInformation(inText(params, 0))); },
-               false) &&
+               [&](TDriver30& driver) { OutBool(ret, driver.SetApplicationInformation(inText(params, 0))); }, false) &&
            FWritesOk;
 }
 
 bool TExtention30::ConnectEquipment(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("ConnectEquipment", 3, count, [&](TDriver30& driver) {
-        const std::string equipmentType = inText(params, 1);
-        const std::string connection = inText(params, 2);
-        std::string deviceId;
-        OutBool(ret, driver.ConnectEquipment(equipmentType, connection, deviceId));
-        OutText(&params[0], deviceId);
-    }) && FWritesOk;
+    return Run("ConnectEquipment", 3, count,
+               [&](TDriver30& driver) {
+                   const std::string equipmentType = inText(params, 1);
+                   const std::string connection = inText(params, 2);
+                   std::string deviceId;
+                   OutBool(ret, driver.ConnectEquipment(equipmentType, connection, deviceId));
+                   OutText(&params[0], deviceId);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::DisconnectEquipment(V8Variant* ret, V8Variant* params, long count)
@@ -348,92 +356,111 @@ bool TExtention30::DisconnectEquipment(V8Variant* ret, V8Variant* params, long c
 
 bool TExtention30::EquipmentAutoSetup(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("EquipmentAutoSetup", 5, count, [&](TDriver30& driver) {
-        const std::string connectionIn = inText(params, 1);
-        const bool showWindow = V8GetBool(&params[3]);
-        int32_t timeout = V8GetInt(&params[4]);
-        if (timeout == 0)
-            timeout = 10000;
-        std::string equipmentType, connectionOut;
-        OutBool(ret, driver.EquipmentAutoSetup(connectionIn, showWindow, timeout, equipmentType, connectionOut));
-        OutText(&params[0], equipmentType);
-        OutText(&params[2], connectionOut);
-    }) && FWritesOk;
+    return Run("EquipmentAutoSetup", 5, count,
+               [&](TDriver30& driver) {
+                   const std::string connectionIn = inText(params, 1);
+                   const bool showWindow = V8GetBool(&params[3]);
+                   int32_t timeout = V8GetInt(&params[4]);
+                   if (timeout == 0)
+                       timeout = 10000;
+                   std::string equipmentType, connectionOut;
+                   OutBool(ret,
+                           driver.EquipmentAutoSetup(connectionIn, showWindow, timeout, equipmentType, connectionOut));
+                   OutText(&params[0], equipmentType);
+                   OutText(&params[2], connectionOut);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::GetDataKKT(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("GetDataKKT", 2, count, [&](TDriver30& driver) {
-        std::string table;
-        OutBool(ret, driver.GetDataKKT(inText(params, 0), table));
-        OutText(&params[1], table);
-    }) && FWritesOk;
+    return Run("GetDataKKT", 2, count,
+               [&](TDriver30& driver) {
+                   std::string table;
+                   OutBool(ret, driver.GetDataKKT(inText(params, 0), table));
+                   OutText(&params[1], table);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::OperationFN(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("OperationFN", 3, count, [&](TDriver30& driver) {
-        OutBool(ret, driver.OperationFN(inText(params, 0), V8GetInt(&params[1]), inText(params, 2)));
-    }) && FWritesOk;
+    return Run("OperationFN", 3, count,
+               [&](TDriver30& driver) {
+                   OutBool(ret, driver.OperationFN(inText(params, 0), V8GetInt(&params[1]), inText(params, 2)));
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::OpenShift(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("OpenShift", 3, count, [&](TDriver30& driver) {
-        std::string output;
-        OutBool(ret, driver.OpenShift(inText(params, 0), inText(params, 1), output));
-        OutText(&params[2], output);
-    }) && FWritesOk;
+    return Run("OpenShift", 3, count,
+               [&](TDriver30& driver) {
+                   std::string output;
+                   OutBool(ret, driver.OpenShift(inText(params, 0), inText(params, 1), output));
+                   OutText(&params[2], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::CloseShift(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("CloseShift", 3, count, [&](TDriver30& driver) {
-        std::string output;
-        OutBool(ret, driver.CloseShift(inText(params, 0), inText(params, 1), output));
-        OutText(&params[2], output);
-    }) && FWritesOk;
+    return Run("CloseShift", 3, count,
+               [&](TDriver30& driver) {
+                   std::string output;
+                   OutBool(ret, driver.CloseShift(inText(params, 0), inText(params, 1), output));
+                   OutText(&params[2], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::ProcessCheck(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("ProcessCheck", 4, count, [&](TDriver30& driver) {
-        const std::string deviceId = inText(params, 0);
-        const bool electronically = V8GetBool(&params[1]);
-        const std::string package = inText(params, 2);
-        driver.Set_vq_FormatVersion(30);
-        std::string output;
-        OutBool(ret, driver.ProcessCheck(deviceId, electronically, package, output));
-        OutText(&params[3], output);
-    }) && FWritesOk;
+    return Run("ProcessCheck", 4, count,
+               [&](TDriver30& driver) {
+                   const std::string deviceId = inText(params, 0);
+                   const bool electronically = V8GetBool(&params[1]);
+                   const std::string package = inText(params, 2);
+                   driver.Set_vq_FormatVersion(30);
+                   std::string output;
+                   OutBool(ret, driver.ProcessCheck(deviceId, electronically, package, output));
+                   OutText(&params[3], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::ProcessCorrectionCheck(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("ProcessCorrectionCheck", 4, count, [&](TDriver30& driver) {
-        std::string output;
-        OutBool(ret, driver.ProcessCorrectionCheck(inText(params, 0), V8GetBool(&params[1]), inText(params, 2),
-                                                   output));
-        OutText(&params[3], output);
-    }) && FWritesOk;
+    return Run("ProcessCorrectionCheck", 4, count,
+               [&](TDriver30& driver) {
+                   std::string output;
+                   OutBool(ret, driver.ProcessCorrectionCheck(inText(params, 0), V8GetBool(&params[1]),
+                                                              inText(params, 2), output));
+                   OutText(&params[3], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::PrintTextDocument(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("PrintTextDocument", 2, count, [&](TDriver30& driver) {
-        const std::string deviceId = inText(params, 0);
-        const std::string package = inText(params, 1);
-        GetLogFile()->Debug("DeviceID " + deviceId);
-        GetLogFile()->Debug("DocumentPackage " + package);
-        OutBool(ret, driver.PrintTextDocument(deviceId, package));
-    }) && FWritesOk;
+    return Run("PrintTextDocument", 2, count,
+               [&](TDriver30& driver) {
+                   const std::string deviceId = inText(params, 0);
+                   const std::string package = inText(params, 1);
+                   GetLogFile()->Debug("DeviceID " + deviceId);
+                   GetLogFile()->Debug("DocumentPackage " + package);
+                   OutBool(ret, driver.PrintTextDocument(deviceId, package));
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::CashInOutcome(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("CashInOutcome", 3, count, [&](TDriver30& driver) {
-        OutBool(ret, driver.CashInOutcome(inText(params, 0), inText(params, 1), V8GetDouble(&params[2])));
-    }) && FWritesOk;
+    return Run("CashInOutcome", 3, count,
+               [&](TDriver30& driver) {
+                   OutBool(ret, driver.CashInOutcome(inText(params, 0), inText(params, 1), V8GetDouble(&params[2])));
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::PrintXReport(V8Variant* ret, V8Variant* params, long count)
@@ -445,27 +472,31 @@ bool TExtention30::PrintXReport(V8Variant* ret, V8Variant* params, long count)
 
 bool TExtention30::PrintCheckCopy(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("PrintCheckCopy", 2, count, [&](TDriver30& driver) {
-        OutBool(ret, driver.PrintCheckCopy(inText(params, 0), inText(params, 1)));
-    }) && FWritesOk;
+    return Run("PrintCheckCopy", 2, count,
+               [&](TDriver30& driver) { OutBool(ret, driver.PrintCheckCopy(inText(params, 0), inText(params, 1))); }) &&
+           FWritesOk;
 }
 
 bool TExtention30::GetCurrentStatus(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("GetCurrentStatus", 3, count, [&](TDriver30& driver) {
-        std::string output;
-        OutBool(ret, driver.GetCurrentStatus(inText(params, 0), inText(params, 1), output));
-        OutText(&params[2], output);
-    }) && FWritesOk;
+    return Run("GetCurrentStatus", 3, count,
+               [&](TDriver30& driver) {
+                   std::string output;
+                   OutBool(ret, driver.GetCurrentStatus(inText(params, 0), inText(params, 1), output));
+                   OutText(&params[2], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::ReportCurrentStatusOfSettlements(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("ReportCurrentStatusOfSettlements", 3, count, [&](TDriver30& driver) {
-        std::string output;
-        OutBool(ret, driver.ReportCurrentStatusOfSettlements(inText(params, 0), inText(params, 1), output));
-        OutText(&params[2], output);
-    }) && FWritesOk;
+    return Run("ReportCurrentStatusOfSettlements", 3, count,
+               [&](TDriver30& driver) {
+                   std::string output;
+                   OutBool(ret, driver.ReportCurrentStatusOfSettlements(inText(params, 0), inText(params, 1), output));
+                   OutText(&params[2], output);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::OpenCashDrawer(V8Variant* ret, V8Variant* params, long count)
@@ -477,11 +508,13 @@ bool TExtention30::OpenCashDrawer(V8Variant* ret, V8Variant* params, long count)
 
 bool TExtention30::GetLineLength(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("GetLineLength", 2, count, [&](TDriver30& driver) {
-        int32_t length = 0;
-        OutBool(ret, driver.GetLineLength(inText(params, 0), length));
-        OutInt(&params[1], length);
-    }) && FWritesOk;
+    return Run("GetLineLength", 2, count,
+               [&](TDriver30& driver) {
+                   int32_t length = 0;
+                   OutBool(ret, driver.GetLineLength(inText(params, 0), length));
+                   OutInt(&params[1], length);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::OpenSessionRegistrationKM(V8Variant* ret, V8Variant* params, long count)
@@ -500,27 +533,33 @@ bool TExtention30::CloseSessionRegistrationKM(V8Variant* ret, V8Variant* params,
 
 bool TExtention30::RequestKM(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("RequestKM", 3, count, [&](TDriver30& driver) {
-        std::string result;
-        OutBool(ret, driver.RequestKM(inText(params, 0), inText(params, 1), result));
-        OutText(&params[2], result);
-    }) && FWritesOk;
+    return Run("RequestKM", 3, count,
+               [&](TDriver30& driver) {
+                   std::string result;
+                   OutBool(ret, driver.RequestKM(inText(params, 0), inText(params, 1), result));
+                   OutText(&params[2], result);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::GetProcessingKMResult(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("GetProcessingKMResult", 3, count, [&](TDriver30& driver) {
-        std::string result;
-        int32_t status = 0;
-        OutBool(ret, driver.GetProcessingKMResult(inText(params, 0), result, status));
-        OutText(&params[1], result);
-        OutInt(&params[2], status);
-    }) && FWritesOk;
+    return Run("GetProcessingKMResult", 3, count,
+               [&](TDriver30& driver) {
+                   std::string result;
+                   int32_t status = 0;
+                   OutBool(ret, driver.GetProcessingKMResult(inText(params, 0), result, status));
+                   OutText(&params[1], result);
+                   OutInt(&params[2], status);
+               }) &&
+           FWritesOk;
 }
 
 bool TExtention30::ConfirmKM(V8Variant* ret, V8Variant* params, long count)
 {
-    return Run("ConfirmKM", 3, count, [&](TDriver30& driver) {
-        OutBool(ret, driver.ConfirmKM(inText(params, 0), inText(params, 1), V8GetInt(&params[2])));
-    }) && FWritesOk;
+    return Run("ConfirmKM", 3, count,
+               [&](TDriver30& driver) {
+                   OutBool(ret, driver.ConfirmKM(inText(params, 0), inText(params, 1), V8GetInt(&params[2])));
+               }) &&
+           FWritesOk;
 }

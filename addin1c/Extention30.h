@@ -82,7 +82,7 @@ private:
 
     std::unique_ptr<TLogger> FLogger;
     std::unique_ptr<TDriver30> FDriver;
-    bool FWritesOk = true;  // false once a writer failed in the current call
+    bool FWritesOk = true; // false once a writer failed in the current call
 };
 
 // One row of the method table: the host's number is the row's position.

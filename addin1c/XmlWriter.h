@@ -10,9 +10,12 @@
 struct TXmlElement
 {
     std::string Name;
-    std::vector<std::pair<std::string, std::string>> Attributes;  // in order
+    std::vector<std::pair<std::string, std::string>> Attributes; // in order
 
-    void SetAttribute(std::string name, std::string value) { Attributes.emplace_back(std::move(name), std::move(value)); }
+    void SetAttribute(std::string name, std::string value)
+    {
+        Attributes.emplace_back(std::move(name), std::move(value));
+    }
 };
 
 // "<?xml version="1.0" encoding="UTF-8"?>", a line end, the element and a line end.

@@ -117,13 +117,11 @@ void reportError(TV8UserObject& object, const char* message) noexcept
         const std::u16string source = Utf8ToUtf16(kV8ErrorSource);
         const std::u16string description = Utf8ToUtf16(message ? message : "");
         object.V8->AddError(kV8ErrorCode, source.c_str(), description.c_str(), kV8ErrorStatus);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Runs a routine; an error escaping it goes to the host's AddError and answers false.
-template <typename Fn>
-bool guarded(TV8UserObject& object, Fn&& fn) noexcept
+template <typename Fn> bool guarded(TV8UserObject& object, Fn&& fn) noexcept
 {
     try {
         return fn();
@@ -179,8 +177,7 @@ public:
     {
         try {
             FObject->Done();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     // language extender
@@ -237,8 +234,7 @@ public:
             if (index >= 0)
                 GetLogFile()->Debug("_FindMethod: " + std::to_string(index));
             GetLogFile()->Debug("_FindMethod: " + std::to_string(index));
-        } catch (...) {
-        }
+        } catch (...) {}
         return index;
     }
 
@@ -247,8 +243,7 @@ public:
         try {
             GetLogFile()->SetEnabled(false);
             GetLogFile()->Debug("_GetMethodName " + std::to_string(lMethodNum));
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!validIndex(lMethodNum, FReg.MethList.size()))
             return nullptr;
         const TMethReg& meth = FReg.MethList[static_cast<size_t>(lMethodNum)];
@@ -276,10 +271,8 @@ public:
         try {
             // Texts go to the host as fresh copies in its own memory.
             switch (found->Value.vt) {
-            case V8_VT_PSTR:
-                return FObject->V8SetString(pvarParamDefValue, found->Text);
-            case V8_VT_PWSTR:
-                return FObject->V8SetWString(pvarParamDefValue, std::u16string_view(found->Wide));
+            case V8_VT_PSTR: return FObject->V8SetString(pvarParamDefValue, found->Text);
+            case V8_VT_PWSTR: return FObject->V8SetWString(pvarParamDefValue, std::u16string_view(found->Wide));
             default:
                 FObject->V8ClearVar(pvarParamDefValue);
                 *pvarParamDefValue = found->Value;
@@ -292,7 +285,8 @@ public:
 
     bool HasRetVal(const long lMethodNum) noexcept override
     {
-        return validIndex(lMethodNum, FReg.MethList.size()) && FReg.MethList[static_cast<size_t>(lMethodNum)].IsFunction;
+        return validIndex(lMethodNum, FReg.MethList.size()) &&
+               FReg.MethList[static_cast<size_t>(lMethodNum)].IsFunction;
     }
 
     bool CallAsProc(const long lMethodNum, V8Variant* paParams, const long lSizeArray) noexcept override
@@ -332,8 +326,7 @@ public:
         try {
             FObject->locale = std::u16string(boundedText(loc, kMaxLocaleLength));
             FObject->SetLocale();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
 private:
@@ -376,7 +369,7 @@ bool V8NameEquals(const WCHAR_T* hostText, std::u16string_view name)
         return false;
     for (size_t i = 0; i < name.size(); ++i)
         if (hostText[i] != name[i])
-            return false;  // also stops at the host's zero
+            return false; // also stops at the host's zero
     return hostText[name.size()] == 0;
 }
 
@@ -400,70 +393,41 @@ bool V8AllocWideStr(TV8MemoryManager* manager, std::u16string_view text, WCHAR_T
 int32_t V8ToInt(const V8Variant* value)
 {
     switch (V8Type(value)) {
-    case V8_VT_I2:
-        return value->shortVal;
-    case V8_VT_I4:
-        return value->lVal;
-    case V8_VT_R4:
-        return truncToInt(value->fltVal);
-    case V8_VT_R8:
-        return truncToInt(value->dblVal);
-    case V8_VT_DATE:
-        return truncToInt(value->date);
-    case V8_VT_ERROR:
-        return value->errCode;
-    case V8_VT_I1:
-        return value->i8Val;
-    case V8_VT_UI1:
-        return value->ui8Val;
-    case V8_VT_UI2:
-        return value->ushortVal;
-    case V8_VT_UI4:
-        return static_cast<int32_t>(value->ulVal);
-    case V8_VT_PWSTR:
-        return parseInt(V8GetWideStr(value));
-    default:
-        return 0;
+    case V8_VT_I2: return value->shortVal;
+    case V8_VT_I4: return value->lVal;
+    case V8_VT_R4: return truncToInt(value->fltVal);
+    case V8_VT_R8: return truncToInt(value->dblVal);
+    case V8_VT_DATE: return truncToInt(value->date);
+    case V8_VT_ERROR: return value->errCode;
+    case V8_VT_I1: return value->i8Val;
+    case V8_VT_UI1: return value->ui8Val;
+    case V8_VT_UI2: return value->ushortVal;
+    case V8_VT_UI4: return static_cast<int32_t>(value->ulVal);
+    case V8_VT_PWSTR: return parseInt(V8GetWideStr(value));
+    default: return 0;
     }
 }
 
-int32_t V8GetInt(const V8Variant* value)
-{
-    return V8Type(value) == V8_VT_I4 ? value->lVal : V8ToInt(value);
-}
+int32_t V8GetInt(const V8Variant* value) { return V8Type(value) == V8_VT_I4 ? value->lVal : V8ToInt(value); }
 
 double V8ToDouble(const V8Variant* value)
 {
     switch (V8Type(value)) {
-    case V8_VT_I2:
-        return value->shortVal;
-    case V8_VT_I4:
-        return value->lVal;
-    case V8_VT_R4:
-        return value->fltVal;
-    case V8_VT_DATE:
-        return value->date;
-    case V8_VT_ERROR:
-        return value->errCode;
-    case V8_VT_I1:
-        return value->i8Val;
-    case V8_VT_UI1:
-        return value->ui8Val;
-    case V8_VT_UI2:
-        return value->ushortVal;
-    case V8_VT_UI4:
-        return value->ulVal;
-    case V8_VT_PWSTR:
-        return parseDouble(V8GetWideStr(value));
-    default:
-        return 0;  // type 5 included: V8GetDouble reads it
+    case V8_VT_I2: return value->shortVal;
+    case V8_VT_I4: return value->lVal;
+    case V8_VT_R4: return value->fltVal;
+    case V8_VT_DATE: return value->date;
+    case V8_VT_ERROR: return value->errCode;
+    case V8_VT_I1: return value->i8Val;
+    case V8_VT_UI1: return value->ui8Val;
+    case V8_VT_UI2: return value->ushortVal;
+    case V8_VT_UI4: return value->ulVal;
+    case V8_VT_PWSTR: return parseDouble(V8GetWideStr(value));
+    default: return 0; // type 5 included: V8GetDouble reads it
     }
 }
 
-double V8GetDouble(const V8Variant* value)
-{
-    return V8Type(value) == V8_VT_R8 ? value->dblVal : V8ToDouble(value);
-}
+double V8GetDouble(const V8Variant* value) { return V8Type(value) == V8_VT_R8 ? value->dblVal : V8ToDouble(value); }
 
 bool V8GetBool(const V8Variant* value)
 {
@@ -480,17 +444,12 @@ std::string V8GetWideStr(const V8Variant* value)
 TLogValue V8ToVariant(const V8Variant* value)
 {
     switch (V8Type(value)) {
-    case V8_VT_I4:
-        return int64_t{V8GetInt(value)};
-    case V8_VT_R8:
-        return V8GetDouble(value);
+    case V8_VT_I4: return int64_t{V8GetInt(value)};
+    case V8_VT_R8: return V8GetDouble(value);
     case V8_VT_PSTR:
-    case V8_VT_PWSTR:
-        return V8GetWideStr(value);
-    case V8_VT_BOOL:
-        return V8GetBool(value);
-    default:
-        return std::string();
+    case V8_VT_PWSTR: return V8GetWideStr(value);
+    case V8_VT_BOOL: return V8GetBool(value);
+    default: return std::string();
     }
 }
 
@@ -535,10 +494,7 @@ bool TV8UserObject::V8SetEmpty(V8Variant* value)
     return true;
 }
 
-bool TV8UserObject::V8SetNULL(V8Variant* value)
-{
-    return V8Reset(value, V8_VT_NULL);
-}
+bool TV8UserObject::V8SetNULL(V8Variant* value) { return V8Reset(value, V8_VT_NULL); }
 
 bool TV8UserObject::V8SetInt(V8Variant* value, int32_t data)
 {

@@ -12,7 +12,7 @@
 // - Wide texts are zero-terminated UTF-16 in char16_t (wchar_t is 32-bit here).
 // - Calls use the platform's default convention, `this` first.
 
-#include "LogFile.h"  // TLogValue
+#include "LogFile.h" // TLogValue
 #include "WideText.h"
 
 #include <cstddef>
@@ -28,7 +28,8 @@
 using WCHAR_T = char16_t;
 
 // Type codes of the value record (the type is vt & V8_VT_MASK).
-enum : uint32_t {
+enum : uint32_t
+{
     V8_VT_EMPTY = 0,
     V8_VT_NULL = 1,
     V8_VT_I2 = 2,
@@ -54,11 +55,12 @@ inline constexpr uint32_t V8_VT_MASK = 0xFFF;
 // here (48 on Windows). Parameter arrays are consecutive records.
 struct V8Variant
 {
-    union {
+    union
+    {
         int8_t i8Val;
         int16_t shortVal;
         int32_t lVal;
-        uint8_t ui8Val;  // also the Boolean's byte
+        uint8_t ui8Val; // also the Boolean's byte
         uint16_t ushortVal;
         uint32_t ulVal;
         int64_t llVal;
@@ -66,21 +68,24 @@ struct V8Variant
         int32_t errCode;
         float fltVal;
         double dblVal;
-        double date;  // days since 1899-12-30
+        double date; // days since 1899-12-30
         uint8_t IDVal[16];
         V8Variant* pvarVal;
         struct tm tmVal;
-        struct {
+        struct
+        {
             void* pInterfaceVal;
             uint8_t InterfaceID[16];
         } iface;
-        struct {
+        struct
+        {
             char* pstrVal;
-            uint32_t strLen;  // bytes
+            uint32_t strLen; // bytes
         } str;
-        struct {
+        struct
+        {
             WCHAR_T* pwstrVal;
-            uint32_t wstrLen;  // characters
+            uint32_t wstrLen; // characters
         } wstr;
     };
     uint32_t cbElements;
@@ -171,8 +176,7 @@ public:
 // init/done, language-extender and locale tables); the host reaches each table by converting
 // to its base. The compiler's this-adjusting thunks lead every entry to the add-in object.
 class TV8ComponentBase : public TV8InitDoneBase, public TV8LanguageExtenderBase, public TV8LocaleBase
-{
-};
+{};
 static_assert(sizeof(TV8ComponentBase) == 3 * sizeof(void*));
 
 class TClassReg;
@@ -236,10 +240,10 @@ class TDefParamList
 public:
     struct TDefParamValue
     {
-        int32_t Num = 0;  // 0-based
+        int32_t Num = 0; // 0-based
         V8Variant Value{};
-        std::string Text;      // type 8
-        std::u16string Wide;   // type 22
+        std::string Text;    // type 8
+        std::u16string Wide; // type 22
     };
 
     int32_t ValueCount() const { return static_cast<int32_t>(Values.size()); }
@@ -258,8 +262,8 @@ public:
 
 struct TMethReg
 {
-    std::string MethName;     // English
-    std::string MethNameLoc;  // localized
+    std::string MethName;    // English
+    std::string MethNameLoc; // localized
     std::u16string WideName;
     std::u16string WideNameLoc;
     bool IsFunction = true;
@@ -285,7 +289,7 @@ public:
     TV8UserClass UserClass;
     std::string RegisterExtensionAs;
     std::string NatApiClassName;
-    std::deque<TPropReg> PropList;  // position = the host's number
+    std::deque<TPropReg> PropList; // position = the host's number
     std::deque<TMethReg> MethList;
 
     int32_t PropCount() const { return static_cast<int32_t>(PropList.size()); }
@@ -350,7 +354,7 @@ inline uint32_t V8Type(const V8Variant* value) { return value ? (value->vt & V8_
 // AddError arguments for an error that escapes a routine.
 inline constexpr unsigned short kV8ErrorCode = 1006;
 inline constexpr const char* kV8ErrorSource = "Внешняя компонента";
-inline constexpr long kV8ErrorStatus = static_cast<int32_t>(0x80004005u);  // E_FAIL
+inline constexpr long kV8ErrorStatus = static_cast<int32_t>(0x80004005u); // E_FAIL
 
 #if defined(__GNUC__)
 #define V8NAPI_EXPORT __attribute__((visibility("default")))

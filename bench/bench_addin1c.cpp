@@ -29,8 +29,7 @@ public:
     }
 };
 
-template <typename Fn>
-double callsPerSecond(long calls, Fn&& fn)
+template <typename Fn> double callsPerSecond(long calls, Fn&& fn)
 {
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < calls; ++i)

@@ -36,21 +36,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kCom = 71;
 const std::string kCommandHex = "fc";
-const std::string kAnswerHex = "fc001122";  // the fake's default answer to 0xFC
+const std::string kAnswerHex = "fc001122"; // the fake's default answer to 0xFC
 
-struct TParams {
+struct TParams
+{
     double Seconds = 2;
     long MaxCommands = 1000000;
 };
 
-struct TClientResult {
+struct TClientResult
+{
     long Count = 0;
     int Errors = 0;
     std::vector<float> LatencyUs;
     Clock::time_point Start{}, End{};
 };
 
-struct TRowResult {
+struct TRowResult
+{
     double Rate = 0;   // round trips per second, all clients
     double MeanUs = 0; // wall time per round trip of one client
 };
@@ -85,7 +88,8 @@ void RunThreads(const std::vector<std::function<void()>>& bodies, int timeoutMs)
         threads.emplace_back([&, body] {
             body();
             if (--left == 0)
-                QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (left > 0)
@@ -106,7 +110,8 @@ void ClientLoop(ILodestar& o, int index, const TParams& p, const std::function<v
         throw std::runtime_error("Connect/OpenPort failed: " + o.ResultDescription());
     start();
     r.Start = Clock::now();
-    const auto deadline = r.Start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p.Seconds));
+    const auto deadline =
+        r.Start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(p.Seconds));
     while (r.Count < p.MaxCommands) {
         const auto t0 = Clock::now();
         if (t0 >= deadline)
@@ -171,7 +176,8 @@ TRowResult InProcessRow(const TParams& p)
     try {
         TLodestar a;
         // The main loop turns once a call, as it does between two calls in the server.
-        ClientLoop(a, 0, p, [] {}, [] { QCoreApplication::processEvents(); }, results[0]);
+        ClientLoop(
+            a, 0, p, [] {}, [] { QCoreApplication::processEvents(); }, results[0]);
         a.ClosePort();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "in process: %s\n", e.what());
@@ -195,7 +201,13 @@ TRowResult RemoteRow(const char* name, int clients, const std::function<bool(TBl
                 if (!connect(c))
                     throw std::runtime_error("cannot connect");
                 TRemoteLodestar o(c, c.CreateObject());
-                ClientLoop(o, i, p, [&] { arrived = true; ready.arrive_and_wait(); }, nullptr, r);
+                ClientLoop(
+                    o, i, p,
+                    [&] {
+                        arrived = true;
+                        ready.arrive_and_wait();
+                    },
+                    nullptr, r);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s client %d: %s\n", name, i, e.what());
                 ++r.Errors;
@@ -282,10 +294,11 @@ int main(int argc, char** argv)
     const TRowResult inProcess = InProcessRow(p);
     TRowResult tcpOne;
     for (int clients : {1, 4, 16, 64})
-        RemoteRow("unix", clients, [&](TBlockConnection& c) { return c.ConnectUnix(path); }, local, p);
+        RemoteRow(
+            "unix", clients, [&](TBlockConnection& c) { return c.ConnectUnix(path); }, local, p);
     for (int clients : {1, 4, 16, 64}) {
-        const TRowResult row = RemoteRow("tcp", clients, [&](TBlockConnection& c) { return c.ConnectTcp(tcpPort); },
-                                         tcp, p);
+        const TRowResult row = RemoteRow(
+            "tcp", clients, [&](TBlockConnection& c) { return c.ConnectTcp(tcpPort); }, tcp, p);
         if (clients == 1)
             tcpOne = row;
     }

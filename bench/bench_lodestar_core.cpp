@@ -36,10 +36,7 @@ double ThreadCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 long StatusKb(const char* field)
 {
@@ -56,10 +53,7 @@ TFakeProtocol FakeProtocol(int type)
     return type == 0 ? TFakeProtocol::Std : type == 1 ? TFakeProtocol::P2 : TFakeProtocol::P3;
 }
 
-const char* Name(int type)
-{
-    return type == 0 ? "protocol 1" : type == 1 ? "protocol 2" : "protocol 3";
-}
+const char* Name(int type) { return type == 0 ? "protocol 1" : type == 1 ? "protocol 2" : "protocol 3"; }
 
 const std::string kCommand("\x10\x1E\x00\x00\x00", 5);
 
@@ -105,7 +99,7 @@ void DirectAndShared(int type, int count)
     constexpr int kRounds = 9;
     const int perRound = count / kRounds;
     double bestDirect = 0, bestShared = 0;
-    double cpuDirect = 1e9, cpuShared = 1e9;  // this thread's CPU time a command, the least round
+    double cpuDirect = 1e9, cpuShared = 1e9; // this thread's CPU time a command, the least round
     for (int round = 0; round < kRounds; ++round) {
         // The two sides take turns on the one line.
         shared.ClosePort(1);
@@ -115,7 +109,7 @@ void DirectAndShared(int type, int count)
         auto cpu = ThreadCpuSeconds();
         for (int i = 0; i < perRound; ++i) {
             protocol->Send(command);
-            QCoreApplication::processEvents();  // the main loop turns in both cases
+            QCoreApplication::processEvents(); // the main loop turns in both cases
         }
         cpuDirect = std::min(cpuDirect, (ThreadCpuSeconds() - cpu) / perRound);
         bestDirect = std::max(bestDirect, perRound / SecondsSince(start));
@@ -126,7 +120,7 @@ void DirectAndShared(int type, int count)
         cpu = ThreadCpuSeconds();
         for (int i = 0; i < perRound; ++i) {
             SendThroughPort(shared, 1);
-            QCoreApplication::processEvents();  // the main loop between two client calls
+            QCoreApplication::processEvents(); // the main loop between two client calls
         }
         cpuShared = std::min(cpuShared, (ThreadCpuSeconds() - cpu) / perRound);
         bestShared = std::max(bestShared, perRound / SecondsSince(start));
@@ -173,7 +167,7 @@ void Memory(int type, int count)
 {
     TFakeRegister fake(FakeProtocol(type));
     fake.BindTo(kCom);
-    fake.SetRecording(false);  // the fake's records are not the server's memory
+    fake.SetRecording(false); // the fake's records are not the server's memory
     TPrinterPortLink link(kCom, type);
     TPrinterPort& port = link.Owner();
     port.SetTimeout(1000);
@@ -201,7 +195,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int memoryCount = argc > 2 ? std::atoi(argv[2]) : 1000000;
-    ServerSettings.AutoPortClose = true;  // the idle timer restarts on every command
+    ServerSettings.AutoPortClose = true; // the idle timer restarts on every command
     ServerSettings.CloseTimeout = 10000;
 
     std::printf("Commands per second, zero-delay fake (%d commands):\n", count);

@@ -46,7 +46,7 @@ size_t countFiles(const std::string& folder)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
@@ -55,7 +55,8 @@ int main()
         perror("mkdtemp");
         return 1;
     }
-    struct Case {
+    struct Case
+    {
         const char* name;
         int threads, maxFileSize, maxFileCount;
     } cases[] = {

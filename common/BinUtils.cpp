@@ -7,7 +7,6 @@ namespace {
 // Blank or control character: what trimming removes.
 bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-
 // A group of one or two hex digits as a byte; -1 when it is not one.
 int groupValue(const std::string& group)
 {
@@ -60,7 +59,7 @@ size_t parseHexGroups(const std::string& data, std::string& out)
     return std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 double ExRound(double AValue, double AStep)
 {
@@ -82,10 +81,7 @@ void SetBit(uint8_t& AValue, int ABit)
     AValue = static_cast<uint8_t>(AValue | (mask & 0xFF));
 }
 
-bool TestBit(int AValue, int ABit)
-{
-    return (static_cast<uint32_t>(AValue) >> (static_cast<uint32_t>(ABit) & 31)) & 1;
-}
+bool TestBit(int AValue, int ABit) { return (static_cast<uint32_t>(AValue) >> (static_cast<uint32_t>(ABit) & 31)) & 1; }
 
 std::string StrToHex(const std::string& Data)
 {

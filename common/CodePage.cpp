@@ -12,8 +12,7 @@ namespace {
 
 // Converts with iconv; an input sequence the target lacks becomes Replacement and the
 // conversion goes on after it (one UTF-8 character, or Unit bytes of the source).
-std::string convert(const char* To, const char* From, const std::string& Input, const char* Replacement,
-                    size_t Unit)
+std::string convert(const char* To, const char* From, const std::string& Input, const char* Replacement, size_t Unit)
 {
     iconv_t cd = iconv_open(To, From);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -46,9 +45,12 @@ std::string convert(const char* To, const char* From, const std::string& Input, 
     return out;
 }
 
-bool startsWith(const std::string& s, const char* prefix, size_t n) { return s.size() >= n && s.compare(0, n, prefix, n) == 0; }
+bool startsWith(const std::string& s, const char* prefix, size_t n)
+{
+    return s.size() >= n && s.compare(0, n, prefix, n) == 0;
+}
 
-}  // namespace
+} // namespace
 
 std::string Utf8ToCp1251(const std::string& Text) { return convert("CP1251", "UTF-8", Text, "?", 0); }
 

@@ -19,7 +19,8 @@ std::string DecodeTextFileData(const std::string& Bytes);
 std::vector<std::string> SplitTextLines(const std::string& Text);
 
 // A file that cannot be written: "Cannot create file "<name>". <reason>".
-class EFCreateError : public std::runtime_error {
+class EFCreateError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -36,7 +36,7 @@ std::string userDataFolder()
     return base;
 }
 
-}  // namespace
+} // namespace
 
 std::string GetUserOrvanePath()
 {

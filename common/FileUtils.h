@@ -4,7 +4,8 @@
 #include <string>
 
 // A file that cannot be opened: "Cannot open file "<name>". <reason>".
-class EFOpenError : public std::runtime_error {
+class EFOpenError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

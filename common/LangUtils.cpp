@@ -2,10 +2,10 @@
 
 #include "DriverTypes.h"
 
-#include <libintl.h>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <libintl.h>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -56,7 +56,8 @@ std::optional<std::string> readIniValue(const std::string& path, const std::stri
 }
 
 // Sets key in section, keeping the rest of the file.
-bool writeIniValue(const std::string& path, const std::string& section, const std::string& key, const std::string& value)
+bool writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value)
 {
     std::vector<std::string> lines;
     {

@@ -49,7 +49,7 @@ std::string toCp1251(iconv_t cd, const std::string& text)
     while (inLeft > 0) {
         if (iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1))
             break;
-        if (errno == E2BIG)  // cannot happen: CP1251 never takes more bytes than UTF-8
+        if (errno == E2BIG) // cannot happen: CP1251 never takes more bytes than UTF-8
             break;
         // EILSEQ or EINVAL: skip one character and put the replacement.
         size_t skip = std::min(utf8SequenceLength(static_cast<unsigned char>(*in)), inLeft);
@@ -98,7 +98,7 @@ std::string twoDigitHex(unsigned value)
     return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
 }
 
-}  // namespace
+} // namespace
 
 TLogFile::TLogFile() = default;
 
@@ -172,8 +172,7 @@ std::string TLogFile::GetTimeStamp()
     localtime_r(&seconds, &local);
     char buf[64];
     snprintf(buf, sizeof buf, "%.2d.%.2d.%.4d %.2d:%.2d:%.2d.%.3d", local.tm_mday, local.tm_mon + 1,
-             local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-             static_cast<int>(now.tv_nsec / 1000000));
+             local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
     return buf;
 }
 
@@ -196,7 +195,7 @@ void TLogFile::OpenFile()
         return;
     std::string folder = folderOf(FFileName);
     if (!folder.empty() && !fileExists(folder))
-        mkdir(folder.c_str(), 0755);  // one level only; a missing parent makes it fail
+        mkdir(folder.c_str(), 0755); // one level only; a missing parent makes it fail
     FHandle = open(FFileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
@@ -284,10 +283,7 @@ void TLogFile::Info(const std::string& text) { AddLine("[ INFO] " + text); }
 void TLogFile::Error(const std::string& text) { AddLine("[ERROR] " + text); }
 void TLogFile::Debug(const std::string& text) { AddLine("[DEBUG] " + text); }
 
-void TLogFile::Error(const std::string& text, const std::exception& e)
-{
-    AddLine("[ERROR] " + text + " " + e.what());
-}
+void TLogFile::Error(const std::string& text, const std::exception& e) { AddLine("[ERROR] " + text + " " + e.what()); }
 
 void TLogFile::Trace(const std::string& text, const TLogValueList& params) { Trace(text + ParamsToStr(params)); }
 void TLogFile::Info(const std::string& text, const TLogValueList& params) { Info(text + ParamsToStr(params)); }
@@ -299,10 +295,7 @@ void TLogFile::Debug(const std::string& text, const TLogValueList& params, const
     Debug(text + ParamsToStr(params) + "=" + VariantToStr(result));
 }
 
-void TLogFile::Debug(const std::string& text, const TLogValue& result)
-{
-    Debug(text + "=" + VariantToStr(result));
-}
+void TLogFile::Debug(const std::string& text, const TLogValue& result) { Debug(text + "=" + VariantToStr(result)); }
 
 std::string TLogFile::StrToText(const std::string& text)
 {
@@ -333,7 +326,8 @@ std::string TLogFile::StrToText(const std::string& text)
 
 std::string TLogFile::VariantToStr(const TLogValue& value)
 {
-    struct Visitor {
+    struct Visitor
+    {
         std::string operator()(const TLogEmpty&) const { return {}; }
         std::string operator()(const TLogNull&) const { return "NULL"; }
         std::string operator()(bool v) const { return v ? "True" : "False"; }
@@ -368,11 +362,12 @@ std::atomic<TLogFile*> gLogFile{nullptr};
 std::mutex gLogFileMutex;
 
 // Frees the log when the module is unloaded.
-struct TLogFileFinalizer {
+struct TLogFileFinalizer
+{
     ~TLogFileFinalizer() { FreeLogFile(); }
 } gLogFileFinalizer;
 
-}  // namespace
+} // namespace
 
 TLogFile* GetLogFile()
 {

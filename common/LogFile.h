@@ -8,10 +8,12 @@
 #include <vector>
 
 // Values of mixed kinds handed to the log: Empty, Null, Boolean, integer, floating point, text.
-struct TLogEmpty {
+struct TLogEmpty
+{
     bool operator==(const TLogEmpty&) const = default;
 };
-struct TLogNull {
+struct TLogNull
+{
     bool operator==(const TLogNull&) const = default;
 };
 using TLogValue = std::variant<TLogEmpty, TLogNull, bool, int64_t, double, std::string>;
@@ -22,7 +24,8 @@ inline const TLogValue VarEmpty{TLogEmpty{}};
 
 // The process-wide text log. Starts disabled, without a file name and without size limits.
 // Each line: "[dd.mm.yyyy hh:nn:ss.zzz] [thread id] [LEVEL] text" CR LF, in code page 1251.
-class TLogFile {
+class TLogFile
+{
 public:
     TLogFile();
     ~TLogFile();
@@ -80,7 +83,7 @@ private:
     int32_t FMaxFileSize = 0;
     int32_t FMaxFileCount = 0;
     mutable std::recursive_mutex FLock;
-    void* FConverter = nullptr;  // iconv handle UTF-8 -> CP1251, opened on first use
+    void* FConverter = nullptr; // iconv handle UTF-8 -> CP1251, opened on first use
 };
 
 // The singleton, created on first use (thread-safe).

@@ -10,10 +10,7 @@ namespace {
 constexpr size_t kBytesPerLine = 20;
 
 // Lines are built only when the log writes them: the server's log is normally off.
-bool LogEnabled()
-{
-    return GetLogFile()->Enabled();
-}
+bool LogEnabled() { return GetLogFile()->Enabled(); }
 
 } // namespace
 
@@ -45,10 +42,7 @@ void TLogger::Error(const std::string& Message, const std::exception& Err) const
         GetLogFile()->Error(FName + " " + Message + " (" + Err.what() + ")");
 }
 
-void TLogger::WriteMethodName(const std::string& AMethodName) const
-{
-    Debug(AMethodName);
-}
+void TLogger::WriteMethodName(const std::string& AMethodName) const { Debug(AMethodName); }
 
 void TLogger::WriteMethodValue(const std::string& AMethodName, const TLogValue& AValue) const
 {
@@ -56,20 +50,11 @@ void TLogger::WriteMethodValue(const std::string& AMethodName, const TLogValue& 
         Debug(AMethodName + ": " + TLogFile::VariantToStr(AValue));
 }
 
-void TLogger::WriteSeparator() const
-{
-    Info(std::string(60, '-'));
-}
+void TLogger::WriteSeparator() const { Info(std::string(60, '-')); }
 
-void TLogger::WriteRxData(const std::string& Data) const
-{
-    WriteData("<- ", Data);
-}
+void TLogger::WriteRxData(const std::string& Data) const { WriteData("<- ", Data); }
 
-void TLogger::WriteTxData(const std::string& Data) const
-{
-    WriteData("-> ", Data);
-}
+void TLogger::WriteTxData(const std::string& Data) const { WriteData("-> ", Data); }
 
 void TLogger::WriteData(const std::string& Prefix, const std::string& Data) const
 {

@@ -7,7 +7,8 @@
 
 // A named writer to the process-wide log file: every line starts with the owner's name.
 // Byte strings are std::string used as byte buffers.
-class TLogger {
+class TLogger
+{
 public:
     explicit TLogger(std::string AName);
 

@@ -53,14 +53,12 @@ uint16_t RNMCrc16(const std::string& Data)
     for (char32_t ch : ToCodePoints(Data)) {
         crc ^= static_cast<uint16_t>((ch & 0xFF) << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
-                                 : static_cast<uint16_t>(crc << 1);
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
     return crc;
 }
 
-std::string CalcRNM(const std::string& OrderNumber, const std::string& INN,
-                    const std::string& FactoryNumber)
+std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber)
 {
     const std::string order = Pad0(OrderNumber, 10);
     const uint16_t crc = RNMCrc16(order + Pad0(INN, 12) + Pad0(FactoryNumber, 20));
@@ -88,8 +86,8 @@ int INNCheckDigit(int N, const std::string& INN)
     for (int i = 0; i < N - 1; ++i) {
         const char32_t ch = digits[i];
         if (ch < U'0' || ch > U'9')
-            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(i + 1)
-                                + " (допустимы только цифры)");
+            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(i + 1) +
+                                " (допустимы только цифры)");
         sum += static_cast<int>(ch - U'0') * kWeights[first + i];
     }
     return (sum % 11) % 10;
@@ -101,8 +99,8 @@ bool CheckINN(const std::string& INN)
     auto digitAt = [&](size_t pos) -> int {
         const char32_t ch = digits[pos - 1];
         if (ch < U'0' || ch > U'9')
-            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(pos)
-                                + " (допустимы только цифры)");
+            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(pos) +
+                                " (допустимы только цифры)");
         return static_cast<int>(ch - U'0');
     };
     if (digits.size() == 10)

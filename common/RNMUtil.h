@@ -12,8 +12,7 @@ uint16_t RNMCrc16(const std::string& Data);
 
 // The 16-character RNM: the order number zero-padded to 10 digits, then the check value
 // zero-padded to 6. Longer parts are kept whole, never cut.
-std::string CalcRNM(const std::string& OrderNumber, const std::string& INN,
-                    const std::string& FactoryNumber);
+std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber);
 
 // True when RNM is what CalcRNM gives for its own first 10 characters (exact comparison).
 bool CheckRNM(const std::string& RNM, const std::string& INN, const std::string& FactoryNumber);

@@ -43,8 +43,7 @@ TRegistry::TRegistry(Root root)
     : FSettings(std::make_unique<QSettings>(QSettings::IniFormat,
                                             root == Root::CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
                                             "Vellumark", "Registry"))
-{
-}
+{}
 
 TRegistry::~TRegistry() { CloseKey(); }
 

@@ -13,8 +13,19 @@
 class TRegistry
 {
 public:
-    enum class Root { CurrentUser, LocalMachine };
-    enum class DataType { Unknown, String, Integer, Float, Binary };
+    enum class Root
+    {
+        CurrentUser,
+        LocalMachine
+    };
+    enum class DataType
+    {
+        Unknown,
+        String,
+        Integer,
+        Float,
+        Binary
+    };
 
     explicit TRegistry(Root root = Root::CurrentUser);
     ~TRegistry();

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
 constexpr int kOpenAttempts = 3;
 constexpr int kPurgeAttempts = 3;
-constexpr int kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 std::mutex& PathMapLock()
 {
@@ -82,10 +82,7 @@ speed_t ToSpeed(int baudRate)
 
 EDriverError::EDriverError(int32_t Code, const std::string& Msg) : std::runtime_error(Msg), FErrorCode(Code) {}
 
-void RaiseDriverError(int32_t Code, const std::string& Msg)
-{
-    throw EDriverError(Code, GetRes(Msg));
-}
+void RaiseDriverError(int32_t Code, const std::string& Msg) { throw EDriverError(Code, GetRes(Msg)); }
 
 void SetSerialPortPath(int32_t ComNumber, const std::string& Path)
 {
@@ -121,27 +118,15 @@ std::string ResolveSerialPortPath(int32_t ComNumber)
     return "/dev/ttyS" + std::to_string(ComNumber - 1);
 }
 
-std::shared_ptr<ISerialPort> CreateComPort(TConnectionParams& AParams)
-{
-    return std::make_shared<TComPort>(AParams);
-}
+std::shared_ptr<ISerialPort> CreateComPort(TConnectionParams& AParams) { return std::make_shared<TComPort>(AParams); }
 
 TComPort::TComPort(TConnectionParams& AParams) : FLogger("TComPort"), FParams(AParams) {}
 
-TComPort::~TComPort()
-{
-    Close();
-}
+TComPort::~TComPort() { Close(); }
 
-std::string TComPort::GetDeviceName() const
-{
-    return "COM" + std::to_string(FParams.ComNumber);
-}
+std::string TComPort::GetDeviceName() const { return "COM" + std::to_string(FParams.ComNumber); }
 
-bool TComPort::GetOpened() const
-{
-    return FHandle >= 0;
-}
+bool TComPort::GetOpened() const { return FHandle >= 0; }
 
 void TComPort::Open()
 {
@@ -337,10 +322,7 @@ bool TComPort::WriteAll(const std::string& Data)
     return true;
 }
 
-bool TComPort::IsRemovalError(int Error) const
-{
-    return Error == EIO || Error == ENXIO || Error == ENODEV;
-}
+bool TComPort::IsRemovalError(int Error) const { return Error == EIO || Error == ENXIO || Error == ENODEV; }
 
 TComPort::TReadResult TComPort::ReadBlock(uint32_t Count, int32_t TotalTimeout)
 {
@@ -486,13 +468,14 @@ void TComPort::ClearPortError()
     FCounters = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
     if (flags == 0)
         return;
-    static const struct {
+    static const struct
+    {
         uint32_t Flag;
         const char* Name;
     } kFlags[] = {
-        {0x10, " CE_BREAK"}, {0x800, " CE_DNS"}, {0x8, " CE_FRAME"}, {0x400, " CE_IOE"},
-        {0x8000, " CE_MODE"}, {0x1000, " CE_OOP"}, {0x2, " CE_OVERRUN"}, {0x200, " CE_PTO"},
-        {0x1, " CE_RXOVER"}, {0x4, " CE_RXPARITY"}, {0x100, " CE_TXFULL"},
+        {0x10, " CE_BREAK"},  {0x800, " CE_DNS"},    {0x8, " CE_FRAME"},    {0x400, " CE_IOE"},
+        {0x8000, " CE_MODE"}, {0x1000, " CE_OOP"},   {0x2, " CE_OVERRUN"},  {0x200, " CE_PTO"},
+        {0x1, " CE_RXOVER"},  {0x4, " CE_RXPARITY"}, {0x100, " CE_TXFULL"},
     };
     std::string names;
     for (const auto& f : kFlags)

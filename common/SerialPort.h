@@ -9,10 +9,10 @@
 #include <string>
 
 // Error codes of the serial layer and the link protocols.
-inline constexpr int32_t E_NOCONNECTION = -1;  // "Нет связи"
-inline constexpr int32_t E_PORTUNAVAILABLE = -2;  // "СOM порт недоступен"
-inline constexpr int32_t E_PORTBUSY = -3;  // "СOM порт занят другим приложением"
-inline constexpr int32_t E_INVALIDDATA = -8;  // "Неверный формат данных"
+inline constexpr int32_t E_NOCONNECTION = -1;    // "Нет связи"
+inline constexpr int32_t E_PORTUNAVAILABLE = -2; // "СOM порт недоступен"
+inline constexpr int32_t E_PORTBUSY = -3;        // "СOM порт занят другим приложением"
+inline constexpr int32_t E_INVALIDDATA = -8;     // "Неверный формат данных"
 
 // Message texts (the first letter of both port texts is the Cyrillic С).
 inline constexpr const char* SNoConnection = "Нет связи";
@@ -21,7 +21,8 @@ inline constexpr const char* SPortBusy = "СOM порт занят другим 
 inline constexpr const char* SInvalidDataFormat = "Неверный формат данных";
 
 // A failure with a numeric code that the automation object returns to its client.
-class EDriverError : public std::runtime_error {
+class EDriverError : public std::runtime_error
+{
 public:
     EDriverError(int32_t Code, const std::string& Msg);
     int32_t ErrorCode() const { return FErrorCode; }
@@ -34,7 +35,8 @@ private:
 [[noreturn]] void RaiseDriverError(int32_t Code, const std::string& Msg);
 
 // Connection parameters shared by a port and its link protocol (time-outs in ms).
-struct TConnectionParams {
+struct TConnectionParams
+{
     int32_t Timeout = 0;
     bool ReconnectPort = false;
     int32_t CommandRetryCount = 4;
@@ -47,7 +49,7 @@ struct TConnectionParams {
     int32_t NakCount = 0;
     int32_t ProtocolType = 0;
     int32_t BaudRate = 0;  // code 0..9
-    int32_t ComNumber = 0;  // n of COMn
+    int32_t ComNumber = 0; // n of COMn
     std::string ComputerName;
     int32_t TCPPort = 0;
     int32_t BufferingType = 0;
@@ -61,7 +63,8 @@ struct TConnectionParams {
 };
 
 // The byte-level port the link protocols use. Every failure raises EDriverError.
-class ISerialPort {
+class ISerialPort
+{
 public:
     virtual ~ISerialPort() = default;
     virtual void Open() = 0;
@@ -97,7 +100,8 @@ std::string ResolveSerialPortPath(int32_t ComNumber);
 //   more than Timeout * n ms (the line time of the bytes plus one second when Timeout is 0).
 // A hang-up or an I/O error of the device (an adapter pulled out) closes the port: the
 // call fails with -1 and the next Open opens the device afresh.
-class TComPort : public ISerialPort {
+class TComPort : public ISerialPort
+{
 public:
     explicit TComPort(TConnectionParams& AParams);
     ~TComPort() override;
@@ -119,8 +123,9 @@ public:
     std::string GetDeviceName() const;
 
 private:
-    struct TReadResult {
-        bool Ok = true;  // false: the call failed (error in FLastError)
+    struct TReadResult
+    {
+        bool Ok = true; // false: the call failed (error in FLastError)
         std::string Data;
     };
 
@@ -147,7 +152,8 @@ private:
     int32_t FWriteTotalMultiplier = 0;
     int FLastError = 0;
     // Error counters of the line at the last check (frame, overrun, parity, break, buffer).
-    struct TLineCounters {
+    struct TLineCounters
+    {
         int Frame = 0, Overrun = 0, Parity = 0, Brk = 0, BufOverrun = 0;
     } FCounters;
 };

@@ -44,7 +44,7 @@ std::string quotedField(const std::string& name) { return "\"" + name + "\""; }
     throw EConvertError(GetRes("Некорректное значение в поле") + "\r\n" + quotedField(fieldName));
 }
 
-}  // namespace
+} // namespace
 
 std::string AddLeadingZeros(const std::string& S, int ALength)
 {
@@ -96,10 +96,7 @@ uint16_t DecodeTCPPort(uint8_t ACode)
     return static_cast<uint16_t>(((ACode & 0xF0u) << 8) | 0x30u | (ACode & 0x0Fu));
 }
 
-uint8_t EncodeTCPPort(uint16_t APort)
-{
-    return static_cast<uint8_t>(((APort >> 12) << 4) | (APort & 0x0Fu));
-}
+uint8_t EncodeTCPPort(uint16_t APort) { return static_cast<uint8_t>(((APort >> 12) << 4) | (APort & 0x0Fu)); }
 
 int64_t DateTimeToUnix(double ADateTime)
 {

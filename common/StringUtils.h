@@ -1,13 +1,14 @@
 #pragma once
 
-#include "BinUtils.h"  // StrToHex, HexToStr and TestBit serve this unit's callers too
+#include "BinUtils.h" // StrToHex, HexToStr and TestBit serve this unit's callers too
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 // Raised for text that does not convert; what() is the user-facing message.
-class EConvertError : public std::runtime_error {
+class EConvertError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -8,26 +8,19 @@
 uint64_t TFormatArg::asUnsigned() const
 {
     switch (FKind) {
-    case Kind::Signed:
-        return FNarrow ? static_cast<uint32_t>(FSigned) : static_cast<uint64_t>(FSigned);
-    case Kind::Unsigned:
-        return FUnsigned;
-    default:
-        return 0;
+    case Kind::Signed: return FNarrow ? static_cast<uint32_t>(FSigned) : static_cast<uint64_t>(FSigned);
+    case Kind::Unsigned: return FUnsigned;
+    default: return 0;
     }
 }
 
 double TFormatArg::asFloat() const
 {
     switch (FKind) {
-    case Kind::Signed:
-        return static_cast<double>(FSigned);
-    case Kind::Unsigned:
-        return static_cast<double>(FUnsigned);
-    case Kind::Float:
-        return FFloat;
-    default:
-        return 0;
+    case Kind::Signed: return static_cast<double>(FSigned);
+    case Kind::Unsigned: return static_cast<double>(FUnsigned);
+    case Kind::Float: return FFloat;
+    default: return 0;
     }
 }
 
@@ -129,7 +122,7 @@ std::string fixedText(double value, int precision, char decimalSeparator)
     throw EFormatError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
 }
 
-}  // namespace
+} // namespace
 
 std::string Format(std::string_view fmt, const std::vector<TFormatArg>& args, char decimalSeparator)
 {
@@ -249,8 +242,7 @@ std::string Format(std::string_view fmt, const std::vector<TFormatArg>& args, ch
                 formatError(fmt);
             text = fixedText(arg.asFloat(), precision < 0 ? 2 : std::min(precision, 18), decimalSeparator);
             break;
-        default:
-            formatError(fmt);
+        default: formatError(fmt);
         }
         const size_t length = Utf8Length(text);
         if (static_cast<size_t>(width) > length) {
@@ -301,7 +293,7 @@ int64_t toInt64(double rounded)
     return static_cast<int64_t>(rounded);
 }
 
-}  // namespace
+} // namespace
 
 int64_t RoundHalfEven(double value)
 {

@@ -7,9 +7,16 @@
 #include <vector>
 
 // One argument of Format.
-class TFormatArg {
+class TFormatArg
+{
 public:
-    enum class Kind { Signed, Unsigned, Float, Text };
+    enum class Kind
+    {
+        Signed,
+        Unsigned,
+        Float,
+        Text
+    };
 
     TFormatArg(int v) : FKind(Kind::Signed), FSigned(v), FNarrow(true) {}
     TFormatArg(long v) : FKind(Kind::Signed), FSigned(v), FNarrow(sizeof(long) == 4) {}
@@ -39,7 +46,8 @@ private:
 };
 
 // A format text that does not match its arguments.
-class EFormatError : public std::runtime_error {
+class EFormatError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

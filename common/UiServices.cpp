@@ -12,10 +12,7 @@ namespace {
 class TRealUiServices : public IUiServices
 {
 public:
-    void showError(QWidget* parent, const QString& text) override
-    {
-        QMessageBox::critical(parent, QString(), text);
-    }
+    void showError(QWidget* parent, const QString& text) override { QMessageBox::critical(parent, QString(), text); }
     void showInfo(QWidget* parent, const QString& caption, const QString& text) override
     {
         QMessageBox::information(parent, caption, text);

@@ -79,7 +79,11 @@ public:
         openedUrls << url;
         return true;
     }
-    void sleepMs(int ms) override { sleeps.push_back(ms); clock += static_cast<quint32>(ms); }
+    void sleepMs(int ms) override
+    {
+        sleeps.push_back(ms);
+        clock += static_cast<quint32>(ms);
+    }
     quint32 tickCount() override { return clock; }
 
     QList<Message> messages;

@@ -60,7 +60,7 @@ std::string selfExe()
 // An address inside this module; internal, so it cannot be interposed by another module's copy.
 void moduleAnchor() {}
 
-}  // namespace
+} // namespace
 
 std::string GetModFileName()
 {

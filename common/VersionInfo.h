@@ -4,7 +4,8 @@
 #include <string>
 
 // File version A.B.C.D of the module.
-struct TVersionInfo {
+struct TVersionInfo
+{
     uint16_t MajorVersion = 0;
     uint16_t MinorVersion = 0;
     uint16_t ProductRelease = 0;

@@ -35,7 +35,11 @@ class TfmReasonCodes : public TBaseForm
 public:
     // Persistent: the test program's form (translated, its control states kept in the
     // settings). Plain: the wizard's form (fixed texts, nothing stored).
-    enum class TMode { Persistent, Plain };
+    enum class TMode
+    {
+        Persistent,
+        Plain
+    };
 
     explicit TfmReasonCodes(QWidget* parent = nullptr, TMode mode = TMode::Persistent);
     ~TfmReasonCodes() override;

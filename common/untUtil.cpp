@@ -21,7 +21,19 @@ namespace {
 
 const QDateTime kEpoch(QDate(1899, 12, 30), QTime(0, 0));
 
-enum class Kind { None, Container, SpinInt, Edit, Memo, PlainMemo, Combo, Check, Radio, DateTime };
+enum class Kind
+{
+    None,
+    Container,
+    SpinInt,
+    Edit,
+    Memo,
+    PlainMemo,
+    Combo,
+    Check,
+    Radio,
+    DateTime
+};
 
 bool isSecret(const QWidget* w)
 {
@@ -113,7 +125,9 @@ void SaveControlParams(const QString& prefix, QWidget* control, TRegistry& regis
     walk(prefix, control, [&](const QString& name, QWidget* w, Kind kind) {
         switch (kind) {
         case Kind::SpinInt: registry.WriteInteger(name, static_cast<QSpinBox*>(w)->value()); break;
-        case Kind::Edit: registry.WriteString(name, static_cast<QLineEdit*>(w)->text().left(kMaxSavedTextLength)); break;
+        case Kind::Edit:
+            registry.WriteString(name, static_cast<QLineEdit*>(w)->text().left(kMaxSavedTextLength));
+            break;
         case Kind::PlainMemo:
             registry.WriteString(name, static_cast<QPlainTextEdit*>(w)->toPlainText().left(kMaxSavedTextLength));
             break;

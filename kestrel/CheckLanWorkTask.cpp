@@ -152,6 +152,7 @@ void TCheckLANWorkTask::Check()
                                 .arg(QString::fromStdString(device.ResultCodeDescription()))
                                 .toStdString());
     state.StepProgress(1);
-    state.setSuccessText(
-        QString("Связь успешно установлена: %1:%2\r\nНажмите \"Далее\"").arg(QString::fromStdString(address)).arg(port));
+    state.setSuccessText(QString("Связь успешно установлена: %1:%2\r\nНажмите \"Далее\"")
+                             .arg(QString::fromStdString(address))
+                             .arg(port));
 }

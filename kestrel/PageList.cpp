@@ -7,21 +7,21 @@
 #include "fmuCheckStatus.h"
 #include "fmuCloseFN.h"
 #include "fmuConnectDevice.h"
-#include "fmuNetParams.h"
-#include "fmuOFDParams.h"
-#include "fmuSearchDevice.h"
-#include "fmuSelectPortType.h"
-#include "fmuSelectWorkType.h"
-#include "fmuTCPParams.h"
-#include "fmuWorkMode.h"
 #include "fmuEnterSerial.h"
 #include "fmuFFD.h"
 #include "fmuFinalMessage.h"
 #include "fmuFiscalizationBefore.h"
 #include "fmuFiscalizationInfo.h"
 #include "fmuINN.h"
+#include "fmuNetParams.h"
+#include "fmuOFDParams.h"
+#include "fmuSearchDevice.h"
 #include "fmuSelectClientType.h"
+#include "fmuSelectPortType.h"
+#include "fmuSelectWorkType.h"
+#include "fmuTCPParams.h"
 #include "fmuUserParams.h"
+#include "fmuWorkMode.h"
 
 const std::vector<TWizardPageEntry>& WizardPages()
 {
@@ -56,8 +56,10 @@ const std::vector<TWizardPageEntry>& WizardPages()
         {"TfmRegParamsBrisa", "Параметры регистрации (Brisa)", MakePage<TfmRegParamsBrisa>},
         {"TfmCalculationStateReport", "Отчет о текущем состоянии расчетов", MakePage<TfmCalculationStateReport>},
         {"TFmCheckStatusBeforeCloseFN", "Проверка состояния", MakePage<TFmCheckStatusBeforeCloseFN>, "TfmCheckStatus"},
-        {"TFmCheckStatusBeforeRegistration", "Проверка состояния", MakePage<TFmCheckStatusBeforeRegistration>, "TfmCheckStatus"},
-        {"TFmCheckStatusBeforeReRegistration", "Проверка состояния", MakePage<TFmCheckStatusBeforeReRegistration>, "TfmCheckStatus"},
+        {"TFmCheckStatusBeforeRegistration", "Проверка состояния", MakePage<TFmCheckStatusBeforeRegistration>,
+         "TfmCheckStatus"},
+        {"TFmCheckStatusBeforeReRegistration", "Проверка состояния", MakePage<TFmCheckStatusBeforeReRegistration>,
+         "TfmCheckStatus"},
     };
     return pages;
 }

@@ -12,7 +12,7 @@ struct TWizardPageEntry
 {
     const char* className;
     const char* caption;
-    TParamPageFactory factory; // empty: the page is a placeholder
+    TParamPageFactory factory;           // empty: the page is a placeholder
     const char* baseClassName = nullptr; // the shared form of a placeholder's class, if any
 };
 

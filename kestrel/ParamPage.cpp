@@ -112,8 +112,8 @@ TPlaceholderPage::TPlaceholderPage(QWidget* parent, const std::string& className
 
 bool TPlaceholderPage::IsOfClass(const std::string& className) const
 {
-    return className == FClassName || (!FBaseClassName.empty() && className == FBaseClassName)
-           || TParamPage::IsOfClass(className);
+    return className == FClassName || (!FBaseClassName.empty() && className == FBaseClassName) ||
+           TParamPage::IsOfClass(className);
 }
 
 void SetPageFont(QWidget* widget)

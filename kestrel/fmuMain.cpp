@@ -19,13 +19,12 @@ namespace {
 
 const char* const kWorkTypePage = "TfmSelectWorkType";
 
-
 } // namespace
 
 QString MainWindowCaption(bool brisaMode)
 {
-    QString caption = QString("ОРВЕЙН: Кестрел ") + QString::fromStdString(GetModuleVersion())
-                      + (sizeof(void*) == 8 ? " (64-bit)" : " (32-bit)");
+    QString caption = QString("ОРВЕЙН: Кестрел ") + QString::fromStdString(GetModuleVersion()) +
+                      (sizeof(void*) == 8 ? " (64-bit)" : " (32-bit)");
     if (brisaMode)
         caption += " [Brisa]";
     return caption;

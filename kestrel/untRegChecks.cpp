@@ -131,6 +131,6 @@ void CheckUserParams(const TUserParamsInput& in, int ffd, const std::function<bo
 
 bool FirmwareSupportsFFD12(const std::string& softVersion)
 {
-    return (!softVersion.empty() && softVersion[0] == 'D') || softVersion == "C.3" || softVersion == "E.3"
-           || softVersion == "T.3";
+    return (!softVersion.empty() && softVersion[0] == 'D') || softVersion == "C.3" || softVersion == "E.3" ||
+           softVersion == "T.3";
 }

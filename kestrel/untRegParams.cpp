@@ -11,9 +11,8 @@ void SetAgentBit(TRegParams& params, int bit) { SetBit(params.Agent, bit); }
 void ClearRegParams(TRegParams& params)
 {
     for (std::string* text : {&params.INN, &params.RNM, &params.User, &params.Cashier, &params.Address,
-                              &params.AutomatNumber, &params.TaxOfficeURL, &params.SenderEmail,
-                              &params.PayPlace, &params.OFDName, &params.OFDUrl, &params.OFDINN,
-                              &params.OFDServer, &params.CashierINN})
+                              &params.AutomatNumber, &params.TaxOfficeURL, &params.SenderEmail, &params.PayPlace,
+                              &params.OFDName, &params.OFDUrl, &params.OFDINN, &params.OFDServer, &params.CashierINN})
         text->clear();
     for (uint8_t* bits : {&params.TaxSystem, &params.Agent, &params.WorkMode, &params.WorkModeEx})
         *bits = kNotChosen;

@@ -20,7 +20,8 @@ QString commonApplicationData()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     TRegistry reg(TRegistry::Root::LocalMachine);
-    if (reg.OpenKeyReadOnly("\\SOFTWARE\\Vellumark") && reg.GetDataType("CommonDataPath") == TRegistry::DataType::String) {
+    if (reg.OpenKeyReadOnly("\\SOFTWARE\\Vellumark") &&
+        reg.GetDataType("CommonDataPath") == TRegistry::DataType::String) {
         const QString path = reg.ReadString("CommonDataPath");
         if (!path.isEmpty())
             return path;
@@ -30,7 +31,7 @@ QString commonApplicationData()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-}  // namespace
+} // namespace
 
 QString GetCommonDataPath()
 {
@@ -58,8 +59,7 @@ QStringList GetFiles(const QString& Folder, const QString& Masks)
     for (const QString& mask : Masks.split(';', Qt::SkipEmptyParts))
         filters << mask.trimmed();
     QStringList result;
-    const QFileInfoList files =
-        dir.entryInfoList(filters, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = dir.entryInfoList(filters, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files)
         result << file.absoluteFilePath();
     return result;
@@ -98,13 +98,14 @@ int StrToInt(const QString& Text)
 namespace {
 const QDate kDateTimeEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
-}  // namespace
+} // namespace
 
 double NowDateTime() { return WallClockToDateTime(QDateTime::currentDateTime()); }
 
 double WallClockToDateTime(const QDateTime& Value)
 {
-    return static_cast<double>(kDateTimeEpoch.daysTo(Value.date())) + Value.time().msecsSinceStartOfDay() / double(kMsPerDay);
+    return static_cast<double>(kDateTimeEpoch.daysTo(Value.date())) +
+           Value.time().msecsSinceStartOfDay() / double(kMsPerDay);
 }
 
 QDateTime DateTimeToWallClock(double DateTime)

@@ -5,7 +5,7 @@
 namespace {
 constexpr int kDefaultCode = 6;
 constexpr int kCodeCount = 10;
-}  // namespace
+} // namespace
 
 int TVmTallyxBaudrate::BaudrateToCode(int Baudrate)
 {

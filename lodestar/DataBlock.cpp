@@ -20,7 +20,8 @@ uint32_t getU32(const char* bytes)
 
 bool knownAction(uint32_t action)
 {
-    return action >= static_cast<uint32_t>(TBlockAction::Error) && action <= static_cast<uint32_t>(TBlockAction::FreeObject);
+    return action >= static_cast<uint32_t>(TBlockAction::Error) &&
+           action <= static_cast<uint32_t>(TBlockAction::FreeObject);
 }
 
 TDataBlock makeBlock(uint32_t signature, const TBlockWriter& writer) { return {signature, writer.Payload()}; }
@@ -82,14 +83,12 @@ TDataValue TBlockReader::Read()
         throw EDataBlockError("Truncated data block");
     const auto tag = static_cast<uint8_t>(FData[FPos++]);
     switch (static_cast<TValueTag>(tag)) {
-    case TValueTag::Empty:
-        return TEmpty{};
+    case TValueTag::Empty: return TEmpty{};
     case TValueTag::Bool:
         if (FPos >= FData.size())
             throw EDataBlockError("Truncated data block");
         return FData[FPos++] != 0;
-    case TValueTag::Int:
-        return static_cast<int32_t>(readU32());
+    case TValueTag::Int: return static_cast<int32_t>(readU32());
     case TValueTag::String: {
         const uint32_t size = readU32();
         if (size > FData.size() - FPos)

@@ -12,7 +12,8 @@
 // tagged values.
 namespace DataBlock {
 
-enum class TBlockAction : uint8_t {
+enum class TBlockAction : uint8_t
+{
     Error = 1,        // result only: int32 code, string message
     Invoke = 2,       // call: int32 object, int32 dispid, int32 flags, int32 argc, args
                       // result: value, int32 outc, out values
@@ -27,9 +28,16 @@ inline constexpr size_t kHeaderSize = 8;
 // Default cap on a block's payload.
 inline constexpr uint32_t kDefaultMaxPayload = 256 * 1024;
 
-enum class TValueTag : uint8_t { Empty = 0, Bool = 1, Int = 2, String = 3 };
+enum class TValueTag : uint8_t
+{
+    Empty = 0,
+    Bool = 1,
+    Int = 2,
+    String = 3
+};
 
-struct TEmpty {
+struct TEmpty
+{
     bool operator==(const TEmpty&) const = default;
 };
 using TDataValue = std::variant<TEmpty, bool, int32_t, std::string>;
@@ -42,7 +50,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct TBlockHeader {
+struct TBlockHeader
+{
     uint32_t Signature = 0;
     uint32_t Length = 0;
 
@@ -50,7 +59,8 @@ struct TBlockHeader {
     TBlockAction Action() const { return static_cast<TBlockAction>(Signature & 0xFF); }
 };
 
-struct TDataBlock {
+struct TDataBlock
+{
     uint32_t Signature = 0;
     std::string Payload; // raw bytes
 
@@ -103,19 +113,22 @@ private:
 
 // Messages --------------------------------------------------------------------------------
 
-struct TInvokeCall {
+struct TInvokeCall
+{
     int32_t ObjectID = 0;
     int32_t DispID = 0;
     int32_t Flags = 0;
     TDataValues Args;
 };
 
-struct TInvokeResult {
+struct TInvokeResult
+{
     TDataValue Result;
     TDataValues Outs;
 };
 
-struct TErrorResult {
+struct TErrorResult
+{
     int32_t Code = 0;
     std::string Message;
 };

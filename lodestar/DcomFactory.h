@@ -11,7 +11,8 @@
 class TDcomFactory
 {
 public:
-    struct TRelease {
+    struct TRelease
+    {
         void operator()(ILodestar* object) const;
     };
     using TObjectRef = std::unique_ptr<ILodestar, TRelease>;

@@ -67,9 +67,15 @@ private:
     int32_t FCode;
 };
 
-enum class TLodestarParam { Int, Text, OutInt };
+enum class TLodestarParam
+{
+    Int,
+    Text,
+    OutInt
+};
 
-struct TLodestarMember {
+struct TLodestarMember
+{
     const char* Name;
     int32_t DispID;
     bool IsProperty;

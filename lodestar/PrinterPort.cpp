@@ -24,7 +24,8 @@ std::mutex& InstanceLock()
 TPrinterPorts* GInstance = nullptr;
 
 // Little-endian field reader over a byte string; bytes past the end read as 0.
-class TFieldReader {
+class TFieldReader
+{
 public:
     explicit TFieldReader(const std::string& AData) : FData(AData) {}
     uint8_t Byte() { return FPos < FData.size() ? static_cast<uint8_t>(FData[FPos++]) : (FPos++, 0); }
@@ -346,10 +347,7 @@ void TPrinterPort::SendData(int32_t CmdTimeout, const std::string& Data)
     FProtocol->Send(FCommand);
 }
 
-std::string TPrinterPort::GetAnswer() const
-{
-    return FCommand.Answer;
-}
+std::string TPrinterPort::GetAnswer() const { return FCommand.Answer; }
 
 int32_t TPrinterPort::GetResultCode() const
 {
@@ -361,40 +359,19 @@ int32_t TPrinterPort::GetResultCode() const
     return 0;
 }
 
-std::string TPrinterPort::GetRawAnswer() const
-{
-    return FCommand.RxData;
-}
+std::string TPrinterPort::GetRawAnswer() const { return FCommand.RxData; }
 
-std::string TPrinterPort::GetRawTxData() const
-{
-    return FCommand.TxData;
-}
+std::string TPrinterPort::GetRawTxData() const { return FCommand.TxData; }
 
-bool TPrinterPort::GetOpened() const
-{
-    return FPort->GetOpened();
-}
+bool TPrinterPort::GetOpened() const { return FPort->GetOpened(); }
 
-int32_t TPrinterPort::Timeout() const
-{
-    return FParams->Timeout;
-}
+int32_t TPrinterPort::Timeout() const { return FParams->Timeout; }
 
-void TPrinterPort::SetTimeout(int32_t Value)
-{
-    FParams->Timeout = Value;
-}
+void TPrinterPort::SetTimeout(int32_t Value) { FParams->Timeout = Value; }
 
-int32_t TPrinterPort::BaudRate() const
-{
-    return FParams->BaudRate;
-}
+int32_t TPrinterPort::BaudRate() const { return FParams->BaudRate; }
 
-void TPrinterPort::SetBaudRate(int32_t Value)
-{
-    FParams->BaudRate = Value;
-}
+void TPrinterPort::SetBaudRate(int32_t Value) { FParams->BaudRate = Value; }
 
 bool TPrinterPort::Locked() const
 {
@@ -459,10 +436,7 @@ void TPrinterPort::CancelOpenReceipt()
     }
 }
 
-bool TPrinterPort::ReadStatus()
-{
-    return SendServiceCommand(static_cast<char>(kStatusCommand) + PasswordBytes());
-}
+bool TPrinterPort::ReadStatus() { return SendServiceCommand(static_cast<char>(kStatusCommand) + PasswordBytes()); }
 
 bool TPrinterPort::CancelReceipt()
 {

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
-enum TChangeType : int32_t { ctInsert = 0, ctRemove = 1, ctChange = 2 };
+enum TChangeType : int32_t
+{
+    ctInsert = 0,
+    ctRemove = 1,
+    ctChange = 2
+};
 
 class TPrinterPort;
 class TPrinterPorts;
@@ -21,8 +26,9 @@ class TPrinterPortLink;
 using TListEvent = std::function<void(TPrinterPort* Sender, TChangeType Change)>;
 
 // Who holds a port's lock.
-struct TLockerRec {
-    int32_t ID = 0;  // client identifier
+struct TLockerRec
+{
+    int32_t ID = 0; // client identifier
     uint32_t AppPID = 0;
     std::string AppName;
     std::string CompName;
@@ -30,18 +36,19 @@ struct TLockerRec {
 
 // Fields of the status answer (command 0x11), read from its third byte on; fields the answer
 // does not reach stay 0 or empty.
-struct TStatusRec {
+struct TStatusRec
+{
     uint8_t OperatorNumber = 0;
-    std::string VersionFR;  // two characters
+    std::string VersionFR; // two characters
     uint16_t BuildFR = 0;
     uint8_t DayFR = 0, MonthFR = 0, YearFR = 0;
     uint8_t LogicalNumber = 0;
     uint16_t DocNumber = 0;
     uint16_t FlagsFR = 0;
-    uint8_t ModeFr = 0;  // answer byte 15
+    uint8_t ModeFr = 0; // answer byte 15
     uint8_t AdvansedModeFR = 0;
-    uint8_t PortFR = 0;  // answer byte 17
-    std::string VersionFP;  // two characters
+    uint8_t PortFR = 0;    // answer byte 17
+    std::string VersionFP; // two characters
     uint16_t BuildFP = 0;
     uint8_t DayFP = 0, MonthFP = 0, YearFP = 0;
     uint8_t Day = 0, Month = 0, Year = 0, Hour = 0, Minute = 0, Second = 0;
@@ -51,14 +58,15 @@ struct TStatusRec {
     uint16_t FreeRecordInCM = 0;
     uint8_t RegistrationNumber = 0;
     uint8_t FreeRegistration = 0;
-    std::string INN;  // 6 bytes
+    std::string INN; // 6 bytes
 };
 
 // Data: the status answer from its third byte on.
 TStatusRec ParseStatusRec(const std::string& Data);
 
 // The process-wide list of shared ports, alive while a link to it exists.
-class TPrinterPorts {
+class TPrinterPorts
+{
 public:
     // The list lock, for readers of the list.
     void Lock() { FCS.lock(); }
@@ -87,7 +95,8 @@ private:
 };
 
 // Keeps the shared port list alive.
-class TPrinterPortsLink {
+class TPrinterPortsLink
+{
 public:
     TPrinterPortsLink();
     ~TPrinterPortsLink();
@@ -100,7 +109,8 @@ private:
 };
 
 // A client's hold on the shared port of one number; the port ends with its last link.
-class TPrinterPortLink {
+class TPrinterPortLink
+{
 public:
     // Takes the port of that number, or adds one with the given protocol type.
     TPrinterPortLink(int32_t PortNumber, int32_t AProtocolType);
@@ -116,7 +126,8 @@ private:
 
 // One register's serial port shared by clients: the port, its link protocol, the command
 // record, the advisory lock and the idle timer.
-class TPrinterPort {
+class TPrinterPort
+{
 public:
     TPrinterPort(TPrinterPorts& AOwner, int32_t PortNumber, int32_t AProtocolType);
     virtual ~TPrinterPort();
@@ -184,7 +195,7 @@ private:
     std::vector<TPrinterPortLink*> FLinks;
     std::unique_ptr<TTimer> FTimer;
     TPrinterPorts* FOwner;
-    mutable std::mutex FStateLock;  // lock holder, receipt flag, password, status
+    mutable std::mutex FStateLock; // lock holder, receipt flag, password, status
     uint32_t FAppPID = 0;
     std::string FAppName;
     bool FLocked = false;

@@ -94,8 +94,7 @@ void SaveSettingsToRegistry(const TServerSettings& settings)
         reg.WriteInteger(kCloseTimeout, settings.CloseTimeout);
         reg.WriteInteger(kTCPPort, settings.TCPPort);
         reg.WriteBool(kTCPEnabled, settings.TCPEnabled);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<std::string>& args)
@@ -108,25 +107,21 @@ void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<st
         const std::string value = arg.substr(2);
         int64_t number = 0;
         switch (arg[1]) {
-        case 'a':
-            settings.AutoPortClose = true;
-            break;
+        case 'a': settings.AutoPortClose = true; break;
         case 'p':
             if (!parseInt(value, number))
                 number = 10;
-            settings.CloseTimeout = static_cast<int32_t>(std::clamp<int64_t>(number, 0, kMaxCloseTimeoutSeconds) * 1000);
+            settings.CloseTimeout =
+                static_cast<int32_t>(std::clamp<int64_t>(number, 0, kMaxCloseTimeoutSeconds) * 1000);
             break;
-        case 'r':
-            settings.AutoRecCancel = true;
-            break;
+        case 'r': settings.AutoRecCancel = true; break;
         case 't':
             if (!parseInt(value, number) || number < INT32_MIN || number > INT32_MAX)
                 number = 211;
             settings.TCPPort = static_cast<int32_t>(number);
             settings.TCPEnabled = settings.TCPPort != 0;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -125,13 +125,13 @@ TSocketSession::TReply TSocketSession::Execute(const TDataBlock& block)
             if (!object)
                 return fatal("Invalid object");
             try {
-                return {EncodeBlock(EncodeInvokeResult(LodestarInvoke(*object, call.DispID, call.Flags, call.Args))), false};
+                return {EncodeBlock(EncodeInvokeResult(LodestarInvoke(*object, call.DispID, call.Flags, call.Args))),
+                        false};
             } catch (const EDispatchError& e) {
                 return {EncodeBlock(EncodeErrorResult({e.Code(), e.what()})), false};
             }
         }
-        case TBlockAction::Error:
-            break;
+        case TBlockAction::Error: break;
         }
     } catch (const std::exception& e) {
         return fatal(e.what());
@@ -141,7 +141,8 @@ TSocketSession::TReply TSocketSession::Execute(const TDataBlock& block)
 
 // Connection thread ------------------------------------------------------------------------
 
-struct TSocketDispatcherThread::TWait {
+struct TSocketDispatcherThread::TWait
+{
     std::mutex Lock;
     std::condition_variable Done;
     bool Finished = false;
@@ -151,8 +152,7 @@ struct TSocketDispatcherThread::TWait {
 TSocketDispatcherThread::TSocketDispatcherThread(int socket, TSocketDispatcher* owner, const TSocketLimits& limits)
     : FSocket(socket), FOwner(owner), FLimits(limits), FSession(std::make_shared<TSocketSession>(limits)),
       FLastActivity(Clock::now())
-{
-}
+{}
 
 TSocketDispatcherThread::~TSocketDispatcherThread()
 {
@@ -161,7 +161,10 @@ TSocketDispatcherThread::~TSocketDispatcherThread()
     ::close(FSocket);
 }
 
-void TSocketDispatcherThread::Start() { FThread = std::thread([this] { ClientExecute(); }); }
+void TSocketDispatcherThread::Start()
+{
+    FThread = std::thread([this] { ClientExecute(); });
+}
 
 void TSocketDispatcherThread::Stop()
 {
@@ -244,7 +247,8 @@ void TSocketDispatcherThread::ClientExecute()
     std::vector<char> chunk(64 * 1024);
     bool connected = true;
     while (connected && !FTerminated) {
-        if (FLimits.IdleTimeoutMs > 0 && Clock::now() - FLastActivity > std::chrono::milliseconds(FLimits.IdleTimeoutMs))
+        if (FLimits.IdleTimeoutMs > 0 &&
+            Clock::now() - FLastActivity > std::chrono::milliseconds(FLimits.IdleTimeoutMs))
             break;
         pollfd pfd{FSocket, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, FLimits.IdleTimeoutMs > 0 ? FLimits.CheckIntervalMs : -1);
@@ -281,7 +285,8 @@ void TSocketDispatcherThread::ClientExecute()
     ::shutdown(FSocket, SHUT_RDWR);
     FFinished = true;
     TSocketDispatcher* owner = FOwner;
-    QMetaObject::invokeMethod(owner, [owner, self = this] { owner->ConnectionFinished(self); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        owner, [owner, self = this] { owner->ConnectionFinished(self); }, Qt::QueuedConnection);
 }
 
 // Dispatcher -------------------------------------------------------------------------------
@@ -353,10 +358,7 @@ bool TSocketDispatcher::ListenLocal(const QString& path, QString* error)
     return true;
 }
 
-bool TSocketDispatcher::Active() const
-{
-    return (FTcp && FTcp->isListening()) || (FLocal && FLocal->isListening());
-}
+bool TSocketDispatcher::Active() const { return (FTcp && FTcp->isListening()) || (FLocal && FLocal->isListening()); }
 
 int TSocketDispatcher::ServerPort() const { return FTcp ? FTcp->serverPort() : 0; }
 
@@ -420,7 +422,8 @@ QString DefaultLocalSocketPath(QString* error)
 {
     const uid_t uid = ::getuid();
     auto ownPrivateFolder = [uid](const QByteArray& dir) {
-        struct stat st{};
+        struct stat st
+        {};
         return ::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
     };
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");

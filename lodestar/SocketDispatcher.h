@@ -9,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,7 +21,8 @@ class QTcpServer;
 class QLocalServer;
 
 // Caps and time-outs of the socket service (defaults for the program; tests shorten them).
-struct TSocketLimits {
+struct TSocketLimits
+{
     uint32_t MaxPayload = DataBlock::kDefaultMaxPayload; // bytes of one block's payload
     int MaxObjects = 16;                                 // objects of one connection
     int MaxConnections = 128;                            // connections of one listener
@@ -35,7 +36,8 @@ struct TSocketLimits {
 class TSocketSession
 {
 public:
-    struct TReply {
+    struct TReply
+    {
         std::string Bytes;       // the result block, or empty
         bool Disconnect = false; // the block broke the protocol: end the connection
     };

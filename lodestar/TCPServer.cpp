@@ -33,9 +33,9 @@ bool TTCPServer::ConfirmStop()
 {
     if (!FServer)
         return true;
-    if (FServer->ActiveConnections() > 0
-        && !Ui().confirm(QApplication::activeWindow(), GetResText(kLodestarTitle),
-                         GetResText("К серверу подключены клиенты и они будут отключены.\r\nВы уверены ?")))
+    if (FServer->ActiveConnections() > 0 &&
+        !Ui().confirm(QApplication::activeWindow(), GetResText(kLodestarTitle),
+                      GetResText("К серверу подключены клиенты и они будут отключены.\r\nВы уверены ?")))
         return false;
     Stop();
     return true;

@@ -64,8 +64,8 @@ std::vector<std::string> toStdArgs(const QStringList& args)
 TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("fmMain");
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
@@ -233,11 +233,13 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
 
     GetPrinterPorts().SetOnChange([this](TPrinterPort* port, TChangeType change) {
         const int32_t id = port->ID();
-        QMetaObject::invokeMethod(this, [this, id, change] { PortsChanged(id, change); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, change] { PortsChanged(id, change); }, Qt::QueuedConnection);
     });
     GetClientList().SetOnChange([this](TLodestar* client, TChangeType change) {
         const int32_t id = client->ID();
-        QMetaObject::invokeMethod(this, [this, id, change] { ClientsChanged(id, change); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, change] { ClientsChanged(id, change); }, Qt::QueuedConnection);
     });
 
     try {
@@ -261,7 +263,8 @@ QString TfmMain::BuildWidthSuffix() { return sizeof(void*) == 8 ? " (64-bit)" : 
 
 void TfmMain::FormCreate()
 {
-    setWindowTitle(GetResText(kLodestarTitle) + " " + QString::fromStdString(GetFileVersionInfoStr()) + BuildWidthSuffix());
+    setWindowTitle(GetResText(kLodestarTitle) + " " + QString::fromStdString(GetFileVersionInfoStr()) +
+                   BuildWidthSuffix());
 }
 
 void TfmMain::LoadSettingsToForm()
@@ -516,9 +519,7 @@ void TfmMain::PortsChanged(int32_t id, TChangeType change)
             UpdatePortItem(row, *port);
         }
         break;
-    case TChangeType::ctRemove:
-        delete row;
-        break;
+    case TChangeType::ctRemove: delete row; break;
     case TChangeType::ctChange:
         if (port && row) {
             UpdatePortItem(row, *port);
@@ -556,9 +557,9 @@ void TfmMain::ClientsChanged(int32_t id, TChangeType change)
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
-    if (TDcomFactory::LiveObjectCount() > 0
-        && !Ui().confirm(this, GetResText(kLodestarTitle),
-                         GetResText("К серверу подключены клиенты. Закрыть программу?"))) {
+    if (TDcomFactory::LiveObjectCount() > 0 &&
+        !Ui().confirm(this, GetResText(kLodestarTitle),
+                      GetResText("К серверу подключены клиенты. Закрыть программу?"))) {
         event->ignore();
         return;
     }
@@ -570,5 +571,6 @@ void TfmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && FTrayIcon)
-        QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { hide(); }, Qt::QueuedConnection);
 }

@@ -86,16 +86,14 @@ std::string GetNetBIOSComputerName()
 TLodestar::TLodestar()
     : FID(++GClientCounter), FPortsLink(std::make_unique<TPrinterPortsLink>()),
       FClientsLink(std::make_unique<TClientsLink>())
-{
-}
+{}
 
 TLodestar::~TLodestar()
 {
     try {
         UnlockPort();
         ClosePort();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (FConnected)
         FClientsLink->Owner().Remove(this);
     FPortLink.reset();
@@ -121,8 +119,8 @@ int32_t TLodestar::HandleException(const std::exception& E)
 int32_t TLodestar::LockedError(const TPrinterPort& Port)
 {
     const TLockerRec locker = Port.Locker();
-    FResultDescription = GetRes("Порт заблокирован")
-        + Format(" %s.%d.'%s'", {locker.CompName, static_cast<int64_t>(locker.AppPID), locker.AppName});
+    FResultDescription = GetRes("Порт заблокирован") +
+                         Format(" %s.%d.'%s'", {locker.CompName, static_cast<int64_t>(locker.AppPID), locker.AppName});
     return -18;
 }
 
@@ -154,8 +152,7 @@ int32_t TLodestar::OpenPort(int32_t PortNumber, int32_t BaudRate, int32_t Timeou
         try {
             if (TPrinterPort* port = LinkedPort())
                 port->ClosePort(FID);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return HandleException(e);
     }
 }

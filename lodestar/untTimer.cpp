@@ -11,7 +11,8 @@
 
 // The hidden object on the main thread: starts and stops Qt timers by request and turns
 // their events into ticks. Requests carry only the timer's identifier.
-class TTimerWindow : public QObject {
+class TTimerWindow : public QObject
+{
 public:
     explicit TTimerWindow(TTimers& AOwner) : FOwner(AOwner) {}
 
@@ -33,7 +34,7 @@ std::atomic<int32_t> GTimerCounter{0};
 
 TTimers& Timers()
 {
-    static TTimers* instance = new TTimers();  // lives to the end of the process
+    static TTimers* instance = new TTimers(); // lives to the end of the process
     return *instance;
 }
 
@@ -101,7 +102,8 @@ void TTimers::PostRequest(TTimer* Timer)
 void TTimers::PostUpdate(int32_t ID)
 {
     // Posting to an object of a live thread does not fail, so there is nothing to repeat.
-    QMetaObject::invokeMethod(FWindowHandle, [this, ID] { UpdateRequest(ID); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FWindowHandle, [this, ID] { UpdateRequest(ID); }, Qt::QueuedConnection);
 }
 
 void TTimers::UpdateRequest(int32_t ID)
@@ -128,7 +130,8 @@ void TTimers::StartTimer(int32_t ID)
     auto it = FWindowHandle->FRunning.find(ID);
     if (it != FWindowHandle->FRunning.end())
         FWindowHandle->killTimer(it->second);
-    const int timerId = FWindowHandle->startTimer(static_cast<int>(std::min<uint32_t>(timer->FInterval, INT32_MAX)), Qt::PreciseTimer);
+    const int timerId =
+        FWindowHandle->startTimer(static_cast<int>(std::min<uint32_t>(timer->FInterval, INT32_MAX)), Qt::PreciseTimer);
     FWindowHandle->FRunning[ID] = timerId;
     timer->FTimerID = timerId;
 }
@@ -155,7 +158,7 @@ void TTimers::TimerTick(int32_t TimerID)
         timer = ItemByTimerID(TimerID);
         if (!timer || !timer->FOnTimer)
             return;
-        onTimer = timer->FOnTimer;  // the handler may destroy the timer
+        onTimer = timer->FOnTimer; // the handler may destroy the timer
         FTickingID = timer->FID;
     }
     // The lock is not held here: the handler may take other locks and retime timers.
@@ -169,17 +172,14 @@ void TTimers::TimerTick(int32_t TimerID)
     FTickDone.notify_all();
 }
 
-TTimer::TTimer() : FID(++GTimerCounter)
-{
-    Timers().Add(this);
-}
+TTimer::TTimer() : FID(++GTimerCounter) { Timers().Add(this); }
 
 TTimer::~TTimer()
 {
     TTimers& timers = Timers();
     std::unique_lock<std::recursive_mutex> guard(timers.FCS);
     FEnabled = false;
-    timers.PostUpdate(FID);  // finds the timer gone and stops its Qt timer
+    timers.PostUpdate(FID); // finds the timer gone and stops its Qt timer
     timers.Remove(this);
     // Destroyed on another thread while its tick runs: wait for the tick to end.
     if (QThread::currentThread() != timers.FWindowHandle->thread())

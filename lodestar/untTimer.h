@@ -12,7 +12,8 @@ class TTimerWindow;
 // Timers that any thread may start, stop and retime; their ticks always run on the main
 // thread (the Qt application's thread). A property change only posts a request, carrying
 // the timer's identifier, to that thread, which then starts or stops the Qt timer.
-class TTimer {
+class TTimer
+{
 public:
     using TNotifyEvent = std::function<void(TTimer* Sender)>;
 
@@ -40,13 +41,14 @@ private:
     bool FEnabled = false;
     uint32_t FInterval = 1000;
     TNotifyEvent FOnTimer;
-    bool FRequestPending = false;  // a start or stop request is on its way
+    bool FRequestPending = false; // a start or stop request is on its way
 };
 
 // The process-wide list of timers and the hidden object on the main thread that runs them.
 // A request carries only the timer's identifier; its handler starts the timer (which
 // restarts a running one's countdown) when the timer may run then, else stops it.
-class TTimers {
+class TTimers
+{
 public:
     TTimer* ItemByID(int32_t ID) const;
     TTimer* ItemByTimerID(int32_t TimerID) const;
@@ -74,7 +76,7 @@ private:
     TTimerWindow* FWindowHandle = nullptr;
     mutable std::recursive_mutex FCS;
     std::condition_variable_any FTickDone;
-    int32_t FTickingID = 0;  // the timer whose handler runs now
+    int32_t FTickingID = 0; // the timer whose handler runs now
 
     friend TTimers& Timers();
 };

@@ -5,7 +5,11 @@
 // Which driver back end a program creates: the environment variable TALLYX_DRIVER chooses
 // "sim" (the simulated register, the default) or "none" (creation fails as it does when the
 // driver is not installed).
-enum class TallyxBackend { Sim, None };
+enum class TallyxBackend
+{
+    Sim,
+    None
+};
 
 TallyxBackend SelectedTallyxBackend();
 

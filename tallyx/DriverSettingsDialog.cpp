@@ -28,7 +28,8 @@ TDriverSettingsDialog::TDriverSettingsDialog(ITallyxControl& control, QWidget* p
     cbConnectionType->setObjectName("cbConnectionType");
     for (auto [code, name] : kConnectionTypes)
         cbConnectionType->addItem(name, code);
-    cbConnectionType->setCurrentIndex(qMax(0, cbConnectionType->findData(control.get(TallyxProp::ConnectionType).toInt())));
+    cbConnectionType->setCurrentIndex(
+        qMax(0, cbConnectionType->findData(control.get(TallyxProp::ConnectionType).toInt())));
 
     seComNumber = new QSpinBox(this);
     seComNumber->setObjectName("seComNumber");

@@ -44,7 +44,8 @@ int TFakeTallyx::call(TallyxMethod method)
     if (auto text = FDescriptions.find(code); text != FDescriptions.end())
         FValues[TallyxProp::ResultCodeDescription] = text->second;
     else
-        FValues[TallyxProp::ResultCodeDescription] = code == 0 ? std::string("Ошибок нет") : "Ошибка " + std::to_string(code);
+        FValues[TallyxProp::ResultCodeDescription] =
+            code == 0 ? std::string("Ошибок нет") : "Ошибка " + std::to_string(code);
     return code;
 }
 

@@ -115,7 +115,8 @@ int TSimTallyx::exchangeBytes()
 {
     // Echo the command code with a zero error byte.
     const std::string command = HexToStr(get(TallyxProp::TransferBytes).toString());
-    std::string answer = command.substr(0, command.size() > 0 && static_cast<unsigned char>(command[0]) == 0xFF ? 2 : 1);
+    std::string answer =
+        command.substr(0, command.size() > 0 && static_cast<unsigned char>(command[0]) == 0xFF ? 2 : 1);
     answer.push_back('\0');
     FValues[TallyxProp::TransferBytes] = StrToHex(answer);
     return 0;

@@ -116,7 +116,7 @@ TVmTallyx::TVmTallyx(std::unique_ptr<ITallyxControl> control) : FControl(std::mo
 TVmTallyx::~TVmTallyx() = default;
 
 #define TALLYX_PROPERTY(name, kind, id)                                                                                \
-    TALLYX_TYPE_##kind TVmTallyx::name() { return fromVariant<TALLYX_TYPE_##kind>(FControl->get(TallyxProp::name)); } \
+    TALLYX_TYPE_##kind TVmTallyx::name() { return fromVariant<TALLYX_TYPE_##kind>(FControl->get(TallyxProp::name)); }  \
     void TVmTallyx::set##name(const TALLYX_TYPE_##kind& value) { FControl->set(TallyxProp::name, TVariant(value)); }
 #define TALLYX_METHOD(name)                                                                                            \
     int TVmTallyx::name() { return FControl->call(TallyxMethod::name); }

@@ -10,13 +10,40 @@
 namespace {
 
 constexpr auto kMethodNames = std::to_array<const char*>({
-    "GetInterfaceRevision", "GetLastError", "GetParameters", "SetParameter", "Open", "Close", "DeviceTest",
-    "GetAdditionalActions", "DoAdditionalAction", "EquipmentParameters", "EquipmentTest",
-    "SetApplicationInformation", "ConnectEquipment", "DisconnectEquipment", "EquipmentAutoSetup", "GetDataKKT",
-    "OperationFN", "OpenShift", "CloseShift", "ProcessCheck", "ProcessCorrectionCheck", "PrintTextDocument",
-    "CashInOutcome", "PrintXReport", "PrintCheckCopy", "GetCurrentStatus", "ReportCurrentStatusOfSettlements",
-    "OpenCashDrawer", "GetLineLength", "OpenSessionRegistrationKM", "CloseSessionRegistrationKM", "RequestKM",
-    "GetProcessingKMResult", "ConfirmKM",
+    "GetInterfaceRevision",
+    "GetLastError",
+    "GetParameters",
+    "SetParameter",
+    "Open",
+    "Close",
+    "DeviceTest",
+    "GetAdditionalActions",
+    "DoAdditionalAction",
+    "EquipmentParameters",
+    "EquipmentTest",
+    "SetApplicationInformation",
+    "ConnectEquipment",
+    "DisconnectEquipment",
+    "EquipmentAutoSetup",
+    "GetDataKKT",
+    "OperationFN",
+    "OpenShift",
+    "CloseShift",
+    "ProcessCheck",
+    "ProcessCorrectionCheck",
+    "PrintTextDocument",
+    "CashInOutcome",
+    "PrintXReport",
+    "PrintCheckCopy",
+    "GetCurrentStatus",
+    "ReportCurrentStatusOfSettlements",
+    "OpenCashDrawer",
+    "GetLineLength",
+    "OpenSessionRegistrationKM",
+    "CloseSessionRegistrationKM",
+    "RequestKM",
+    "GetProcessingKMResult",
+    "ConfirmKM",
 });
 static_assert(kMethodNames.size() == static_cast<size_t>(Tallyx1CMethod::Count));
 
@@ -421,11 +448,8 @@ int TSimTallyx1C30::call(Tallyx1CMethod method, const std::vector<Tallyx1CArg>& 
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OutputParameters><Parameters ShiftState=\"2\" "
         "ShiftNumber=\"1\" CheckNumber=\"1\"/></OutputParameters>";
     switch (method) {
-    case M::GetInterfaceRevision:
-        return kInterfaceRevision;
-    case M::GetLastError:
-        out = {std::string("Ошибок нет")};
-        return 0;
+    case M::GetInterfaceRevision: return kInterfaceRevision;
+    case M::GetLastError: out = {std::string("Ошибок нет")}; return 0;
     case M::GetParameters:
     case M::EquipmentParameters:
         out = {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Settings><Page Caption=\"Параметры\">"
@@ -434,19 +458,13 @@ int TSimTallyx1C30::call(Tallyx1CMethod method, const std::vector<Tallyx1CArg>& 
                            "</Page></Settings>")};
         break;
     case M::Open:
-    case M::ConnectEquipment:
-        out = {std::string(kDeviceID)};
-        break;
+    case M::ConnectEquipment: out = {std::string(kDeviceID)}; break;
     case M::DeviceTest:
-    case M::EquipmentTest:
-        out = {std::string("Тест успешно выполнен"), std::string()};
-        break;
+    case M::EquipmentTest: out = {std::string("Тест успешно выполнен"), std::string()}; break;
     case M::GetAdditionalActions:
         out = {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?> <Actions> </Actions>")};
         break;
-    case M::EquipmentAutoSetup:
-        out = {std::string("ККТ"), in.empty() ? Tallyx1CArg(std::string()) : in[0]};
-        break;
+    case M::EquipmentAutoSetup: out = {std::string("ККТ"), in.empty() ? Tallyx1CArg(std::string()) : in[0]}; break;
     case M::GetDataKKT:
         out = {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><TableParametersKKT "
                            "KKTNumber=\"0000000000012345\" KKTSerialNumber=\"0000000000012345\" "
@@ -455,27 +473,20 @@ int TSimTallyx1C30::call(Tallyx1CMethod method, const std::vector<Tallyx1CArg>& 
     case M::OpenShift:
     case M::CloseShift:
     case M::GetCurrentStatus:
-    case M::ReportCurrentStatusOfSettlements:
-        out = {outputParameters};
-        break;
+    case M::ReportCurrentStatusOfSettlements: out = {outputParameters}; break;
     case M::ProcessCheck:
     case M::ProcessCorrectionCheck:
         out = {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><DocumentOutputParameters><Parameters "
                            "ShiftNumber=\"1\" CheckNumber=\"1\" FiscalSign=\"1234567890\"/>"
                            "</DocumentOutputParameters>")};
         break;
-    case M::GetLineLength:
-        out = {kLineLength};
-        break;
+    case M::GetLineLength: out = {kLineLength}; break;
     case M::RequestKM:
         out = {std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><RequestKMResult Checking=\"true\" "
                            "CheckingResult=\"true\"/>")};
         break;
-    case M::GetProcessingKMResult:
-        out = {std::string(), int32_t{0}};
-        break;
-    default:
-        break;
+    case M::GetProcessingKMResult: out = {std::string(), int32_t{0}}; break;
+    default: break;
     }
     return kDriverTrue.Value;
 }

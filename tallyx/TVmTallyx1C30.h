@@ -21,7 +21,8 @@ inline constexpr TDriverBool kDriverTrue{-1};
 inline constexpr TDriverBool kDriverFalse{0};
 
 // The methods of the 1C interface object, in the order of the driver's interface.
-enum class Tallyx1CMethod : int {
+enum class Tallyx1CMethod : int
+{
     GetInterfaceRevision,
     GetLastError,
     GetParameters,
@@ -113,8 +114,8 @@ public:
     bool ConnectEquipment(const std::string& EquipmentType, const std::string& ConnectionParameters,
                           std::string& DeviceID);
     bool DisconnectEquipment(const std::string& DeviceID);
-    bool EquipmentAutoSetup(const std::string& ConnectionParametersIn, TDriverBool ShowAutoSetupWindow,
-                            int32_t Timeout, std::string& EquipmentType, std::string& ConnectionParametersOut);
+    bool EquipmentAutoSetup(const std::string& ConnectionParametersIn, TDriverBool ShowAutoSetupWindow, int32_t Timeout,
+                            std::string& EquipmentType, std::string& ConnectionParametersOut);
     bool GetDataKKT(const std::string& DeviceID, std::string& TableParametersKKT);
     bool OperationFN(const std::string& DeviceID, int32_t OperationType, const std::string& ParametersFiscal);
     bool OpenShift(const std::string& DeviceID, const std::string& InputParameters, std::string& OutputParameters);

@@ -9,7 +9,8 @@
 #include <string_view>
 
 // Dispatch ids of the driver's properties.
-enum class TallyxProp : int {
+enum class TallyxProp : int
+{
 #define TALLYX_PROPERTY(name, kind, id) name = id,
 #define TALLYX_METHOD(name)
 #include "TallyxMembers.def"
@@ -18,7 +19,8 @@ enum class TallyxProp : int {
 };
 
 // The driver's methods, in member-list order.
-enum class TallyxMethod : int {
+enum class TallyxMethod : int
+{
 #define TALLYX_PROPERTY(name, kind, id)
 #define TALLYX_METHOD(name) name,
 #include "TallyxMembers.def"

@@ -29,12 +29,12 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -344,7 +344,8 @@ void TfmMain::LoadParams()
         for (QObject* child : control->children())
             if (auto* widget = qobject_cast<QWidget*>(child))
                 resetCombos(widget);
-        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->metaObject() == &QComboBox::staticMetaObject)
+        if (auto* combo = qobject_cast<QComboBox*>(control);
+            combo && combo->metaObject() == &QComboBox::staticMetaObject)
             combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
     };
     resetCombos(this);
@@ -542,7 +543,8 @@ void TfmMain::UpdateCaption()
     QString caption = GetDefCaption();
     const int type = driver.ConnectionType();
     if (type == 0)
-        caption += QString(" [Serial: COM%1 Baudrate %2]").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate()));
+        caption +=
+            QString(" [Serial: COM%1 Baudrate %2]").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate()));
     else if (type == 1 || type == 2)
         caption += QString(" [DCOM:%1 COM%2 Baudrate %3]")
                        .arg(QString::fromStdString(driver.ComputerName()))

@@ -15,7 +15,6 @@ std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
 std::timed_mutex gSessionMutex;
 
-
 bool isBusy(int code) { return code == 80 || code == 75; }
 
 // Splits a text into lines: CR LF, CR or LF end a line.
@@ -218,10 +217,10 @@ void TDriver::SetSumm(int index, int64_t value)
 
 void TDriver::SetTaxValue(int index, int64_t value)
 {
-    static constexpr TallyxProp kProps[] = {
-        TallyxProp::TaxValue1, TallyxProp::TaxValue2,  TallyxProp::TaxValue3,  TallyxProp::TaxValue4,
-        TallyxProp::TaxValue5, TallyxProp::TaxValue6,  TallyxProp::TaxValue7,  TallyxProp::TaxValue8,
-        TallyxProp::TaxValue9, TallyxProp::TaxValue10, TallyxProp::TaxValue11, TallyxProp::TaxValue12};
+    static constexpr TallyxProp kProps[] = {TallyxProp::TaxValue1,  TallyxProp::TaxValue2,  TallyxProp::TaxValue3,
+                                            TallyxProp::TaxValue4,  TallyxProp::TaxValue5,  TallyxProp::TaxValue6,
+                                            TallyxProp::TaxValue7,  TallyxProp::TaxValue8,  TallyxProp::TaxValue9,
+                                            TallyxProp::TaxValue10, TallyxProp::TaxValue11, TallyxProp::TaxValue12};
     if (index < 1 || index > static_cast<int>(std::size(kProps)))
         throw std::out_of_range("TaxValue" + std::to_string(index));
     control().set(kProps[index - 1], TVariant(value));
@@ -316,7 +315,10 @@ void FreeDriver() { gDriver.reset(); }
 
 bool DriverExists() { return gDriver != nullptr; }
 
-void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> factory) { gFactory = std::move(factory); }
+void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> factory)
+{
+    gFactory = std::move(factory);
+}
 
 TDriverSession::TDriverSession(int waitMs)
 {

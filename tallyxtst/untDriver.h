@@ -53,8 +53,10 @@ public:
     int SendCommand(const std::vector<uint8_t>& bytes);
     int SendCommand(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& response);
 
-#define TALLYX_BOOL_PARAM(name, number) bool name() { return ReadBoolParam(number); }
-#define TALLYX_INT_PARAM(name, number) int name() { return ReadIntParam(number); }
+#define TALLYX_BOOL_PARAM(name, number)                                                                                \
+    bool name() { return ReadBoolParam(number); }
+#define TALLYX_INT_PARAM(name, number)                                                                                 \
+    int name() { return ReadIntParam(number); }
 #include "ModelParams.def"
 #undef TALLYX_BOOL_PARAM
 #undef TALLYX_INT_PARAM

@@ -25,10 +25,7 @@ TPageNotifier& PageNotifier()
     return notifier;
 }
 
-TPage::TPage(QWidget* owner) : TBaseForm(owner)
-{
-    setWindowFlags(Qt::Widget);
-}
+TPage::TPage(QWidget* owner) : TBaseForm(owner) { setWindowFlags(Qt::Widget); }
 
 TPage::~TPage() { SetOwner(nullptr); }
 
@@ -169,7 +166,4 @@ TPlaceholderPage::TPlaceholderPage(QWidget* owner, const QString& className, con
     TranslatePage();
 }
 
-QString FormNameOfClass(const QString& className)
-{
-    return className.startsWith('T') ? className.mid(1) : className;
-}
+QString FormNameOfClass(const QString& className) { return className.startsWith('T') ? className.mid(1) : className; }

@@ -12,7 +12,11 @@ class QPushButton;
 class QLabel;
 class TPages;
 
-enum TChangeType { ctStart, ctStop };
+enum TChangeType
+{
+    ctStart,
+    ctStop
+};
 using TPageNotifyEvent = std::function<void(QObject* sender, TChangeType changeType)>;
 
 // Tells the main window's result panel that an operation starts or ends.

@@ -25,7 +25,8 @@ using WCHAR = char16_t;
 // The host's value record: a value area as large as struct tm, then cbElements and vt.
 struct HostValue
 {
-    union {
+    union
+    {
         int8_t i8;
         uint8_t u8;
         int16_t i16;
@@ -34,7 +35,8 @@ struct HostValue
         uint32_t u32;
         double r8;
         struct tm tmVal;
-        struct {
+        struct
+        {
             void* ptr;
             uint32_t len;
         } ref;
@@ -48,23 +50,25 @@ static_assert(sizeof(HostValue) == 64 && offsetof(HostValue, vt) == 60);
 static_assert(sizeof(HostValue) == 52 && offsetof(HostValue, vt) == 48);
 #endif
 
-enum : uint32_t { VT_EMPTY = 0, VT_I4 = 3, VT_R8 = 5, VT_BOOL = 11, VT_PWSTR = 22 };
+enum : uint32_t
+{
+    VT_EMPTY = 0,
+    VT_I4 = 3,
+    VT_R8 = 5,
+    VT_BOOL = 11,
+    VT_PWSTR = 22
+};
 
 // Tables as the Itanium C++ ABI lays them out: offset to top, type info, then the slots (two
 // for the virtual destructor).
-template <size_t N>
-struct HostTable
+template <size_t N> struct HostTable
 {
     std::ptrdiff_t offsetToTop = 0;
     const void* typeInfo = nullptr;
     void* slots[N];
 };
 
-template <typename F>
-void* slotOf(F f)
-{
-    return reinterpret_cast<void*>(f);
-}
+template <typename F> void* slotOf(F f) { return reinterpret_cast<void*>(f); }
 
 // Memory manager: tracks every block; can refuse requests.
 struct HostMemory
@@ -105,7 +109,8 @@ struct HostMemory
     }
     static void Destructor(HostMemory* self) { self->faults.push_back("destructor called"); }
 
-    static inline HostTable<4> table{0, nullptr, {slotOf(&Destructor), slotOf(&Destructor), slotOf(&Alloc), slotOf(&Free)}};
+    static inline HostTable<4> table{
+        0, nullptr, {slotOf(&Destructor), slotOf(&Destructor), slotOf(&Alloc), slotOf(&Free)}};
 
     HostMemory() : vptr(table.slots) {}
     ~HostMemory()
@@ -142,7 +147,8 @@ struct HostConnection
     std::vector<Error> errors;
     std::vector<std::string> faults;
 
-    static bool AddError(HostConnection* self, unsigned short code, const WCHAR* source, const WCHAR* descr, long status)
+    static bool AddError(HostConnection* self, unsigned short code, const WCHAR* source, const WCHAR* descr,
+                         long status)
     {
         self->errors.push_back({code, source ? source : u"", descr ? descr : u"", status});
         return true;
@@ -152,24 +158,31 @@ struct HostConnection
         self->faults.push_back("unexpected connection slot");
         return false;
     }
-    static inline HostTable<14> table{0, nullptr, {slotOf(&Other), slotOf(&Other), slotOf(&AddError), slotOf(&Other),
-                                                   slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other),
-                                                   slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other),
-                                                   slotOf(&Other), slotOf(&Other)}};
+    static inline HostTable<14> table{0,
+                                      nullptr,
+                                      {slotOf(&Other), slotOf(&Other), slotOf(&AddError), slotOf(&Other),
+                                       slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other),
+                                       slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other), slotOf(&Other)}};
     HostConnection() : vptr(table.slots) {}
 };
 
 // Calls slot `slot` of the table that `iface` points to, with `iface` as this.
-template <typename R, typename... A>
-R callSlot(void* iface, int slot, A... args)
+template <typename R, typename... A> R callSlot(void* iface, int slot, A... args)
 {
     void* const* table = *static_cast<void* const* const*>(iface);
     return reinterpret_cast<R (*)(void*, A...)>(table[slot])(iface, args...);
 }
 
 // Slots: two destructor slots first in every table.
-enum InitDoneSlot { kInit = 2, kSetMemManager, kGetInfo, kDone };
-enum LangSlot {
+enum InitDoneSlot
+{
+    kInit = 2,
+    kSetMemManager,
+    kGetInfo,
+    kDone
+};
+enum LangSlot
+{
     kRegisterExtensionAs = 2,
     kGetNProps,
     kFindProp,
@@ -187,7 +200,10 @@ enum LangSlot {
     kCallAsProc,
     kCallAsFunc
 };
-enum LocaleSlot { kSetLocale = 2 };
+enum LocaleSlot
+{
+    kSetLocale = 2
+};
 
 struct Library
 {
@@ -209,7 +225,7 @@ struct Library
 
 Library& lib()
 {
-    static Library library;  // stays loaded for the run
+    static Library library; // stays loaded for the run
     return library;
 }
 
@@ -381,7 +397,7 @@ TEST(AddinLibrary, ClassNamesAreFixedAndClassLookupIsExact)
     const WCHAR* first = lib().GetClassNames();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::u16string(first), u"VqTallyx1C4");
-    EXPECT_EQ(lib().GetClassNames(), first);  // the same buffer, never freed under the host
+    EXPECT_EQ(lib().GetClassNames(), first); // the same buffer, never freed under the host
 
     void* component = nullptr;
     EXPECT_EQ(lib().GetClassObject(u"vqtallyx1c4", &component), 0);
@@ -488,7 +504,7 @@ TEST_F(AddinHost, AllMethodsRunWithTheSimulatedDriver)
                 } else if (kind == 'I') {
                     EXPECT_EQ(params[p].vt, VT_I4) << "P" << p;
                 } else if (kind == 'x') {
-                    EXPECT_EQ(readWide(params[p]), u"old");  // untouched
+                    EXPECT_EQ(readWide(params[p]), u"old"); // untouched
                 }
             }
             if (i == 10 || i == 11) {
@@ -572,7 +588,7 @@ TEST_F(AddinHost, WithoutTheDriver)
             EXPECT_EQ(ret.u.u8, 0);
             EXPECT_EQ(readWide(params[0]), u"");
             break;
-        case 5:  // the forwarder turns the failure into the driver's answer false
+        case 5: // the forwarder turns the failure into the driver's answer false
             EXPECT_TRUE(answer);
             EXPECT_EQ(ret.vt, VT_BOOL);
             EXPECT_EQ(ret.u.u8, 0);
@@ -583,16 +599,13 @@ TEST_F(AddinHost, WithoutTheDriver)
             EXPECT_EQ(readWide(params[0]), u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?> <Actions> </Actions>");
             break;
         case 11:
-        case 12:
-            EXPECT_TRUE(answer);
-            break;
+        case 12: EXPECT_TRUE(answer); break;
         case 13:
             EXPECT_TRUE(answer);
             EXPECT_EQ(ret.u.u8, 1);
             EXPECT_EQ(readWide(params[1]), u"<?xml version=\"1.0\"?><Settings></Settings>");
             break;
-        default:
-            EXPECT_FALSE(answer);
+        default: EXPECT_FALSE(answer);
         }
         clear(ret);
         clear(params);
@@ -611,8 +624,7 @@ TEST_F(AddinHost, TooFewParametersNeverWritePastTheArray)
             SCOPED_TRACE("method " + std::to_string(i + 1) + " with " + std::to_string(n));
             HostValue ret{};
             auto* params = n ? new HostValue[n]() : nullptr;
-            const bool answer =
-                callSlot<bool>(lang(), kCallAsFunc, i, &ret, params, static_cast<long>(n));
+            const bool answer = callSlot<bool>(lang(), kCallAsFunc, i, &ret, params, static_cast<long>(n));
             const bool fallsBackToTrue = i + 1 == 9 || i + 1 == 13 || i + 1 == 11 || i + 1 == 12;
             EXPECT_EQ(answer, fallsBackToTrue);
             for (size_t p = 0; p < n; ++p)
@@ -631,7 +643,7 @@ TEST_F(AddinHost, BadValuesFromTheHost)
     params[0].vt = VT_I4;
     params[0].u.i32 = 7;
     clear(params[1]);
-    params[1].vt = VT_PWSTR;  // null pointer with the wide-string type
+    params[1].vt = VT_PWSTR; // null pointer with the wide-string type
     HostValue ret{};
     EXPECT_TRUE(callAsFunc(findMethod(u"ProcessCheck"), ret, params));
     clear(params);
@@ -675,7 +687,7 @@ TEST_F(AddinHost, RefusedMemory)
     auto params = makeParams("o");
     memory.refuse = true;
     HostValue ret{};
-    EXPECT_FALSE(callAsFunc(findMethod(u"Open"), ret, params));  // a failed write is a failed call
+    EXPECT_FALSE(callAsFunc(findMethod(u"Open"), ret, params)); // a failed write is a failed call
     EXPECT_EQ(params[0].vt, VT_PWSTR);
     EXPECT_EQ(params[0].u.ref.ptr, nullptr);
     EXPECT_EQ(params[0].u.ref.len, 0u);

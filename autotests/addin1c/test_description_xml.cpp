@@ -30,8 +30,8 @@ TEST(DescriptionXml, ParsesAndKeepsTheValues)
     EXPECT_EQ(attributes.size(), 10);
     EXPECT_EQ(attributes.value("DriverVersion").toString(), QStringLiteral("5.17 <beta> & \"rc\""));
     EXPECT_EQ(attributes.value("LogPath").toString(), QStringLiteral("D:\\R&D\\\"logs\"\\"));
-    EXPECT_TRUE(attributes.value("Name").toString().endsWith(QString::fromUtf8(" с передачей данных в ОФД 4.7 (ФФД 1.2)") +
-                                                             QString::fromUtf8(BuildWidthSuffix())));
+    EXPECT_TRUE(attributes.value("Name").toString().endsWith(
+        QString::fromUtf8(" с передачей данных в ОФД 4.7 (ФФД 1.2)") + QString::fromUtf8(BuildWidthSuffix())));
     reader.skipCurrentElement();
     while (!reader.atEnd())
         reader.readNext();

@@ -42,9 +42,11 @@ TEST_F(Driver30, DescriptionGolden)
     EXPECT_EQ(driver.GetDescription(text), 1);
     const std::string name = "Vellumark Tallyx: драйвер ККТ с передачей данных в ОФД 4.7 (ФФД 1.2)" + widthSuffix();
     EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<DriverDescription Name=\"" + name + "\" Description=\"" + name +
+                    "<DriverDescription Name=\"" +
+                        name + "\" Description=\"" + name +
                         "\" EquipmentType=\"KKT\" IntegrationComponent=\"true\" MainDriverInstalled=\"true\" "
-                        "DriverVersion=\"5.17.0.1\" IntegrationComponentVersion=\"" + GetFileVersionInfoStr() +
+                        "DriverVersion=\"5.17.0.1\" IntegrationComponentVersion=\"" +
+                        GetFileVersionInfoStr() +
                         "\" DownloadURL=\"https://www.vellumark.example/download\" LogIsEnabled=\"true\" "
                         "LogPath=\"D:\\Logs\\\"/>\n");
     EXPECT_EQ(fake->trace(), std::vector<std::string>{"vq_FormatVersion=47"});
@@ -63,9 +65,11 @@ TEST_F(Driver30, DescriptionWithoutDriver)
 
 TEST_F(Driver30, LogPathIsTheFolderOfTheDriversLog)
 {
-    for (auto [file, folder] : std::vector<std::pair<std::string, std::string>>{
-             {"D:\\Logs\\drv.log", "D:\\Logs\\"}, {"/var/log/tallyx/drv.log", "/var/log/tallyx/"},
-             {"drv.log", ""}, {"", ""}}) {
+    for (auto [file, folder] :
+         std::vector<std::pair<std::string, std::string>>{{"D:\\Logs\\drv.log", "D:\\Logs\\"},
+                                                          {"/var/log/tallyx/drv.log", "/var/log/tallyx/"},
+                                                          {"drv.log", ""},
+                                                          {"", ""}}) {
         TDriver30 driver([file = file](int) { return file; });
         EXPECT_EQ(driver.GetLogPath(), folder) << file;
     }
@@ -81,10 +85,15 @@ TEST_F(Driver30, AttributesAreEscaped)
     EXPECT_NE(text.find("DriverVersion=\"1&lt;2&gt;&quot;3&quot;\""), std::string::npos);
     EXPECT_NE(text.find("LogPath=\"D:\\R&amp;D\\\""), std::string::npos);
 
-    for (auto [raw, escaped] : std::vector<std::pair<std::string, std::string>>{
-             {"a&b", "a&amp;b"}, {"<x>", "&lt;x&gt;"}, {"\"q\"", "&quot;q&quot;"}, {"it's", "it's"},
-             {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"}, {std::string("a\x01z"), "a\xEF\xBF\xBDz"},
-             {"\xFF", "\xEF\xBF\xBD"}, {"ККТ", "ККТ"}}) {
+    for (auto [raw, escaped] :
+         std::vector<std::pair<std::string, std::string>>{{"a&b", "a&amp;b"},
+                                                          {"<x>", "&lt;x&gt;"},
+                                                          {"\"q\"", "&quot;q&quot;"},
+                                                          {"it's", "it's"},
+                                                          {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+                                                          {std::string("a\x01z"), "a\xEF\xBF\xBDz"},
+                                                          {"\xFF", "\xEF\xBF\xBD"},
+                                                          {"ККТ", "ККТ"}}) {
         EXPECT_EQ(XmlEscapeAttribute(raw), escaped) << raw;
     }
 }
@@ -131,9 +140,14 @@ TEST_F(Driver30, NotInstalledText)
 
 TEST(Driver30Log, PasswordValuesAreMasked)
 {
-    for (auto [name, masked] : std::vector<std::pair<std::string, bool>>{
-             {"Password", true}, {"SysAdminPassword", true}, {"PASSWORD", true}, {"Пароль", true},
-             {"ПАРОЛЬ кассира", true}, {"парольАдмина", true}, {"Port", false}, {"Pass", false}}) {
+    for (auto [name, masked] : std::vector<std::pair<std::string, bool>>{{"Password", true},
+                                                                         {"SysAdminPassword", true},
+                                                                         {"PASSWORD", true},
+                                                                         {"Пароль", true},
+                                                                         {"ПАРОЛЬ кассира", true},
+                                                                         {"парольАдмина", true},
+                                                                         {"Port", false},
+                                                                         {"Pass", false}}) {
         EXPECT_EQ(ParameterLogValue(name, "30") != "30", masked) << name;
     }
 }

@@ -38,28 +38,49 @@ TEST(V8Readers, ToIntByType)
         setter(v);
         cases.push_back({v, expected});
     };
-    add(V8_VT_I2, [](V8Variant& v) { v.shortVal = -300; }, -300);
-    add(V8_VT_I4, [](V8Variant& v) { v.lVal = 123456; }, 123456);
-    add(V8_VT_R4, [](V8Variant& v) { v.fltVal = -2.7f; }, -2);
-    add(V8_VT_R8, [](V8Variant& v) { v.dblVal = 2.9; }, 2);
-    add(V8_VT_DATE, [](V8Variant& v) { v.date = 45000.75; }, 45000);
-    add(V8_VT_ERROR, [](V8Variant& v) { v.errCode = 17; }, 17);
-    add(V8_VT_I1, [](V8Variant& v) { v.i8Val = -5; }, -5);
-    add(V8_VT_UI1, [](V8Variant& v) { v.ui8Val = 250; }, 250);
-    add(V8_VT_UI2, [](V8Variant& v) { v.ushortVal = 65535; }, 65535);
-    add(V8_VT_UI4, [](V8Variant& v) { v.ulVal = 7; }, 7);
-    add(V8_VT_BOOL, [](V8Variant& v) { v.ui8Val = 1; }, 0);
+    add(
+        V8_VT_I2, [](V8Variant& v) { v.shortVal = -300; }, -300);
+    add(
+        V8_VT_I4, [](V8Variant& v) { v.lVal = 123456; }, 123456);
+    add(
+        V8_VT_R4, [](V8Variant& v) { v.fltVal = -2.7f; }, -2);
+    add(
+        V8_VT_R8, [](V8Variant& v) { v.dblVal = 2.9; }, 2);
+    add(
+        V8_VT_DATE, [](V8Variant& v) { v.date = 45000.75; }, 45000);
+    add(
+        V8_VT_ERROR, [](V8Variant& v) { v.errCode = 17; }, 17);
+    add(
+        V8_VT_I1, [](V8Variant& v) { v.i8Val = -5; }, -5);
+    add(
+        V8_VT_UI1, [](V8Variant& v) { v.ui8Val = 250; }, 250);
+    add(
+        V8_VT_UI2, [](V8Variant& v) { v.ushortVal = 65535; }, 65535);
+    add(
+        V8_VT_UI4, [](V8Variant& v) { v.ulVal = 7; }, 7);
+    add(
+        V8_VT_BOOL, [](V8Variant& v) { v.ui8Val = 1; }, 0);
     // Floats without an int32 value read as 0, like text that is no number.
-    add(V8_VT_R8, [](V8Variant& v) { v.dblVal = std::numeric_limits<double>::quiet_NaN(); }, 0);
-    add(V8_VT_R8, [](V8Variant& v) { v.dblVal = 3e9; }, 0);
-    add(V8_VT_R8, [](V8Variant& v) { v.dblVal = -2147483648.9; }, -2147483648);
-    add(V8_VT_R4, [](V8Variant& v) { v.fltVal = std::numeric_limits<float>::infinity(); }, 0);
+    add(
+        V8_VT_R8, [](V8Variant& v) { v.dblVal = std::numeric_limits<double>::quiet_NaN(); }, 0);
+    add(
+        V8_VT_R8, [](V8Variant& v) { v.dblVal = 3e9; }, 0);
+    add(
+        V8_VT_R8, [](V8Variant& v) { v.dblVal = -2147483648.9; }, -2147483648);
+    add(
+        V8_VT_R4, [](V8Variant& v) { v.fltVal = std::numeric_limits<float>::infinity(); }, 0);
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(V8ToInt(&cases[i].value), cases[i].expected) << "case " << i;
 
-    for (auto [text, expected] : std::vector<std::pair<const char16_t*, int32_t>>{
-             {u"42", 42}, {u"-7", -7}, {u"+8", 8}, {u" 9", 9}, {u"x", 0}, {u"", 0}, {u"1.5", 0},
-             {u"99999999999", 0}, {u"+-1", 0}}) {
+    for (auto [text, expected] : std::vector<std::pair<const char16_t*, int32_t>>{{u"42", 42},
+                                                                                  {u"-7", -7},
+                                                                                  {u"+8", 8},
+                                                                                  {u" 9", 9},
+                                                                                  {u"x", 0},
+                                                                                  {u"", 0},
+                                                                                  {u"1.5", 0},
+                                                                                  {u"99999999999", 0},
+                                                                                  {u"+-1", 0}}) {
         V8Variant v = wideRecord(text, static_cast<uint32_t>(std::u16string(text).size()));
         EXPECT_EQ(V8ToInt(&v), expected);
     }
@@ -70,7 +91,7 @@ TEST(V8Readers, DoubleAndBool)
 {
     V8Variant r8 = record(V8_VT_R8);
     r8.dblVal = 12.5;
-    EXPECT_EQ(V8ToDouble(&r8), 0.0);  // the reader of "other" types ignores type 5
+    EXPECT_EQ(V8ToDouble(&r8), 0.0); // the reader of "other" types ignores type 5
     EXPECT_EQ(V8GetDouble(&r8), 12.5);
 
     V8Variant u2 = record(V8_VT_UI2);
@@ -83,9 +104,16 @@ TEST(V8Readers, DoubleAndBool)
     i1.i8Val = -3;
     EXPECT_EQ(V8GetDouble(&i1), -3.0);
 
-    for (auto [text, expected] : std::vector<std::pair<const char16_t*, double>>{
-             {u"1.5", 1.5}, {u"1,5", 1.5}, {u" -2.25 ", -2.25}, {u"1e3", 1000.0}, {u"inf", 0.0},
-             {u"nan", 0.0}, {u"0x10", 0.0}, {u"1.2.3", 0.0}, {u"1e999", 0.0}, {u"", 0.0}}) {
+    for (auto [text, expected] : std::vector<std::pair<const char16_t*, double>>{{u"1.5", 1.5},
+                                                                                 {u"1,5", 1.5},
+                                                                                 {u" -2.25 ", -2.25},
+                                                                                 {u"1e3", 1000.0},
+                                                                                 {u"inf", 0.0},
+                                                                                 {u"nan", 0.0},
+                                                                                 {u"0x10", 0.0},
+                                                                                 {u"1.2.3", 0.0},
+                                                                                 {u"1e999", 0.0},
+                                                                                 {u"", 0.0}}) {
         V8Variant v = wideRecord(text, static_cast<uint32_t>(std::u16string(text).size()));
         EXPECT_EQ(V8GetDouble(&v), expected) << std::string(text, text + std::u16string(text).size());
     }
@@ -164,7 +192,7 @@ TEST_F(V8Writers, Values)
     EXPECT_EQ(memory.blocks.at(v.wstr.pwstrVal), sizeof(char16_t));
     EXPECT_EQ(v.wstr.pwstrVal[0], 0);
 
-    ASSERT_TRUE(object.V8SetUInt(&v, 4294967295u));  // clears the string first
+    ASSERT_TRUE(object.V8SetUInt(&v, 4294967295u)); // clears the string first
     EXPECT_TRUE(memory.blocks.empty());
     EXPECT_EQ(v.vt, V8_VT_R8);
     EXPECT_EQ(v.dblVal, 4294967295.0);
@@ -221,29 +249,29 @@ TEST_F(V8Writers, RefusedMemoryAndMissingManager)
 
 // A small registry of our own beside the add-in's class.
 class TTestObject : public TV8UserObject
-{
-};
+{};
 
 TClassReg& testClass()
 {
-    static TClassReg& reg = [] () -> TClassReg& {
+    static TClassReg& reg = []() -> TClassReg& {
         RegisterExtention30();
-        TClassReg& r = ClassRegList().RegisterClass([] { return std::make_unique<TTestObject>(); }, "Test",
-                                                    "TestAddIn");
-        r.AddFunc("Boom", "Взрыв", [](TV8UserObject&, V8Variant*, V8Variant*, long) -> bool {
-            throw std::runtime_error("boom");
-        }, 0);
-        r.AddFunc("Same", "Boom", [](TV8UserObject&, V8Variant*, V8Variant*, long) { return true; }, 0);
-        r.AddProc("Throws", "Бросает", [](TV8UserObject&, V8Variant*, V8Variant*, long) -> bool { throw 42; }, 0);
+        TClassReg& r =
+            ClassRegList().RegisterClass([] { return std::make_unique<TTestObject>(); }, "Test", "TestAddIn");
+        r.AddFunc(
+            "Boom", "Взрыв",
+            [](TV8UserObject&, V8Variant*, V8Variant*, long) -> bool { throw std::runtime_error("boom"); }, 0);
+        r.AddFunc(
+            "Same", "Boom", [](TV8UserObject&, V8Variant*, V8Variant*, long) { return true; }, 0);
+        r.AddProc(
+            "Throws", "Бросает", [](TV8UserObject&, V8Variant*, V8Variant*, long) -> bool { throw 42; }, 0);
         TMethReg& withDefaults = r.AddFunc(
             "Defaults", "ПоУмолчанию", [](TV8UserObject&, V8Variant*, V8Variant*, long) { return true; }, 2);
         withDefaults.DefParams.AddInt(1, 1);
         withDefaults.DefParams.AddInt(2, 1);
         withDefaults.DefParams.AddWString(u"по умолчанию", 2);
-        r.AddProp("Prop", "Свойство", true, false,
-                  [](TV8UserObject& object, V8Variant* value, bool reading) {
-                      return reading && object.V8SetInt(value, 9);
-                  });
+        r.AddProp("Prop", "Свойство", true, false, [](TV8UserObject& object, V8Variant* value, bool reading) {
+            return reading && object.V8SetInt(value, 9);
+        });
         return r;
     }();
     return reg;
@@ -302,7 +330,7 @@ TEST_F(V8Binding, ErrorsEscapingARoutineGoToAddError)
     EXPECT_EQ(connection.errors[0].description, u"boom");
     EXPECT_EQ(connection.errors[0].status, static_cast<long>(static_cast<int32_t>(0x80004005u)));
 
-    EXPECT_FALSE(component->CallAsProc(2, nullptr, 0));  // not a std::exception
+    EXPECT_FALSE(component->CallAsProc(2, nullptr, 0)); // not a std::exception
     ASSERT_EQ(connection.errors.size(), 2u);
     EXPECT_EQ(connection.errors[1].description, u"");
 }
@@ -322,7 +350,7 @@ TEST_F(V8Binding, DefaultValuesAndProperties)
     V8Variant value{};
     EXPECT_TRUE(component->GetParamDefValue(3, 0, &value));
     EXPECT_EQ(value.vt, V8_VT_I4);
-    EXPECT_EQ(value.lVal, 2);  // the last entry wins
+    EXPECT_EQ(value.lVal, 2); // the last entry wins
     // A text default reaches the host as a copy in the host's memory.
     EXPECT_TRUE(component->GetParamDefValue(3, 1, &value));
     ASSERT_EQ(value.vt, V8_VT_PWSTR);

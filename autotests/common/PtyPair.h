@@ -19,7 +19,8 @@
 // the master sees no hang-up while the port is closed; Hangup() closes both and removes the
 // link, which is what pulling a USB adapter looks like (pseudo-terminal numbers are reused
 // at once by other processes, the link's name is not).
-class TPtyPair {
+class TPtyPair
+{
 public:
     TPtyPair()
     {
@@ -113,7 +114,9 @@ public:
                 result.append(buf, static_cast<size_t>(n));
                 continue;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0)
                 break;
             pollfd pfd{FMaster, POLLIN, 0};

@@ -5,7 +5,8 @@
 #include <string>
 
 // A temporary folder removed with everything in it at the end of the test.
-class TTempDir {
+class TTempDir
+{
 public:
     TTempDir()
     {

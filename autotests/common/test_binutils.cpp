@@ -6,7 +6,8 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(BinUtils, ExRoundHalvesAwayFromZero)
 {
-    const struct {
+    const struct
+    {
         double value, step, expected;
     } cases[] = {{2.345, 0.01, 2.35}, {-2.345, 0.01, -2.35}, {2.3449, 0.01, 2.34}, {0.5, 1, 1},
                  {-0.5, 1, -1},       {1.005, 0.01, 1.01},   {0, 0.01, 0},         {7.4, 1, 7}};
@@ -21,12 +22,12 @@ TEST(BinUtils, Bits)
     SetBit(b, 1);
     SetBit(b, 7);
     EXPECT_EQ(b, 0x82);
-    SetBit(b, 9);  // outside the byte
+    SetBit(b, 9); // outside the byte
     SetBit(b, 31);
     EXPECT_EQ(b, 0x82);
-    SetBit(b, 32);  // 32 mod 32 = 0
+    SetBit(b, 32); // 32 mod 32 = 0
     EXPECT_EQ(b, 0x83);
-    SetBit(b, -31);  // taken as 1: never a negative shift
+    SetBit(b, -31); // taken as 1: never a negative shift
     EXPECT_EQ(b, 0x83);
 
     EXPECT_TRUE(TestBit(0x10, 4));
@@ -50,7 +51,7 @@ TEST(BinUtils, HexText)
         {"1G 02", ""},
         {"01 1G 02", "\x01"},
         {"  ab\tcd  ", "\xAB\xCD"},
-        {"1\t2", "\x12"},  // a control character does not end a group
+        {"1\t2", "\x12"}, // a control character does not end a group
         {"", ""},
         {"   ", ""},
         {"0 0", std::string("\x00\x00", 2)},
@@ -71,8 +72,8 @@ TEST(BinUtils, StrictHexReportsTheBadWord)
     EXPECT_TRUE(TryHexToBytesStrict("", out, bad));
     EXPECT_TRUE(out.empty());
 
-    const std::pair<std::string, std::string> badCases[] = {
-        {"01 1G 02", "1G"}, {"01 02 ZZ", "ZZ"}, {"ABG", "ABG"}, {"01 Жа", "Жа"}, {"0x12", "0x12"}, {"12 -1", "-1"}};
+    const std::pair<std::string, std::string> badCases[] = {{"01 1G 02", "1G"}, {"01 02 ZZ", "ZZ"}, {"ABG", "ABG"},
+                                                            {"01 Жа", "Жа"},    {"0x12", "0x12"},   {"12 -1", "-1"}};
     for (const auto& [in, word] : badCases) {
         EXPECT_FALSE(TryHexToBytesStrict(in, out, bad)) << in;
         EXPECT_EQ(bad, word) << in;

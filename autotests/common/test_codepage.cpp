@@ -6,16 +6,22 @@
 
 TEST(CodePage, ConvertsBothWaysAndReplacesMissingCharacters)
 {
-    EXPECT_EQ(Utf8ToCp1251("Привет, Ёж №1"), "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9" "1");
-    EXPECT_EQ(Cp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9" "1"), "Привет, Ёж №1");
+    EXPECT_EQ(Utf8ToCp1251("Привет, Ёж №1"), "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9"
+                                             "1");
+    EXPECT_EQ(Cp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9"
+                           "1"),
+              "Привет, Ёж №1");
     // A character 1251 lacks is one "?", and what follows it survives.
-    EXPECT_EQ(Utf8ToCp1251("a€b中c"), "a\x88" "b?c");
+    EXPECT_EQ(Utf8ToCp1251("a€b中c"), "a\x88"
+                                      "b?c");
     EXPECT_EQ(Utf8ToCp1251("x\xFFy"), "x?y");
 }
 
 TEST(CodePage, DecodesByByteOrderMark)
 {
-    EXPECT_EQ(DecodeTextFileData("\xEF\xBB\xBF" "Да"), "Да");
+    EXPECT_EQ(DecodeTextFileData("\xEF\xBB\xBF"
+                                 "Да"),
+              "Да");
     EXPECT_EQ(DecodeTextFileData(std::string("\xFF\xFE\x14\x04\x30\x04", 6)), "Да");
     EXPECT_EQ(DecodeTextFileData(std::string("\xFE\xFF\x04\x14\x04\x30", 6)), "Да");
     EXPECT_EQ(DecodeTextFileData("\xC4\xE0"), "Да");

@@ -31,7 +31,8 @@ TEST(FileUtils, ReadsWholeFiles)
 namespace {
 
 // Points XDG_DATA_HOME at a folder for the length of a test.
-class TDataHome {
+class TDataHome
+{
 public:
     explicit TDataHome(const std::string& path)
     {
@@ -52,7 +53,7 @@ private:
     bool FHadOld = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DriverTypes, UserFolderCreatedOnDemand)
 {

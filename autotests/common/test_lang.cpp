@@ -23,9 +23,12 @@ void writeLocaleFile(const std::string& text)
 
 TEST(Language, FileValuesOtherThanExactlyRuOrEnGiveRussian)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"[Locale]\r\nLang=EN\r\n", "EN"}, {"[Locale]\r\nLang=en\r\n", "RU"}, {"[Locale]\r\nLang=DE\r\n", "RU"},
-        {"[Other]\r\nLang=EN\r\n", "RU"},  {"", "RU"},                          {"[locale]\nlang = EN\n", "EN"}};
+    const std::pair<const char*, const char*> cases[] = {{"[Locale]\r\nLang=EN\r\n", "EN"},
+                                                         {"[Locale]\r\nLang=en\r\n", "RU"},
+                                                         {"[Locale]\r\nLang=DE\r\n", "RU"},
+                                                         {"[Other]\r\nLang=EN\r\n", "RU"},
+                                                         {"", "RU"},
+                                                         {"[locale]\nlang = EN\n", "EN"}};
     for (auto [text, expected] : cases) {
         writeLocaleFile(text);
         EXPECT_EQ(GetLanguage(), expected) << text;

@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
+void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 std::vector<std::string> splitLines(const std::string& text)
 {
@@ -31,7 +28,8 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-class LogFileTest : public ::testing::Test {
+class LogFileTest : public ::testing::Test
+{
 protected:
     void enable(const std::string& fileName)
     {
@@ -42,7 +40,7 @@ protected:
     TLogFile log;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LogFileTest, LineFormatTagsAndCodePage)
 {
@@ -53,13 +51,13 @@ TEST_F(LogFileTest, LineFormatTagsAndCodePage)
     log.Error("e");
     log.Debug("d");
     log.Error("Open", std::runtime_error("boom"));
-    log.Info("Ж€ ✓");  // CP1251 has Ж and €, not ✓
+    log.Info("Ж€ ✓"); // CP1251 has Ж and €, not ✓
 
     const auto lines = splitLines(ReadFileData(path));
     ASSERT_EQ(lines.size(), 6u);
     const std::regex header(R"(^\[(\d\d)\.(\d\d)\.(\d{4}) \d\d:\d\d:\d\d\.\d{3}\] \[(\d{8,})\] (.*)$)");
-    const char* rest[] = {"[ INFO] x", "[TRACE] t", "[ERROR] e", "[DEBUG] d", "[ERROR] Open boom",
-                          "[ INFO] \xC6\x88 ?"};
+    const char* rest[] = {"[ INFO] x", "[TRACE] t",         "[ERROR] e",
+                          "[DEBUG] d", "[ERROR] Open boom", "[ INFO] \xC6\x88 ?"};
     for (size_t i = 0; i < lines.size(); ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, header)) << lines[i];
@@ -93,7 +91,7 @@ TEST_F(LogFileTest, DisabledOrNamelessLogTouchesNothing)
 
     TLogFile nameless;
     nameless.SetEnabled(true);
-    nameless.Info("x");  // no file, no error
+    nameless.Info("x"); // no file, no error
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -136,7 +134,7 @@ TEST_F(LogFileTest, RotationShiftsCopiesAndDropsTheLast)
         sizeBefore = fs::exists(x) ? fs::file_size(x) : 0;
         log.Info(text + std::to_string(written));
         if (fs::file_size(x) == 0)
-            break;  // rotated: a new empty file was opened
+            break; // rotated: a new empty file was opened
     }
     ASSERT_LT(written, 2000) << "no rotation";
     EXPECT_LE(sizeBefore, 1048576u);
@@ -214,7 +212,9 @@ TEST(LogFileText, StrToText)
         {"ab\r\nc", "'ab'#$0D#$0A'c'"},
         {"\r", "#$0D"},
         {"it's", "'it's'"},
-        {"\x1F" "a\x01", "#$1F'a'#$01"},
+        {"\x1F"
+         "a\x01",
+         "#$1F'a'#$01"},
         {"Ж", "'Ж'"},
     };
     for (const auto& [in, out] : cases)

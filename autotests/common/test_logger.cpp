@@ -13,7 +13,8 @@ namespace {
 
 // Enables the process log into a temporary file; the texts of the written lines without
 // their time stamp and thread header.
-class LoggerTest : public ::testing::Test {
+class LoggerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

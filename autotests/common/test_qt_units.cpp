@@ -54,7 +54,8 @@ TEST(AboutBox, TitleVersionLinesAndLinks)
 {
     TRecordingUiServices ui;
     SetUiServices(&ui);
-    std::unique_ptr<TfmAbout> box(CreateAboutBox(nullptr, "Vellumark: Driver test KKT", {"Версия теста: 1.0.0.1 (64-bit)"}));
+    std::unique_ptr<TfmAbout> box(
+        CreateAboutBox(nullptr, "Vellumark: Driver test KKT", {"Версия теста: 1.0.0.1 (64-bit)"}));
     EXPECT_EQ(box->NameLabel->text(), "Vellumark: Driver test KKT");
     ASSERT_EQ(box->lbVersion->count(), 1);
     EXPECT_EQ(box->lbVersion->item(0)->text(), "Версия теста: 1.0.0.1 (64-bit)");

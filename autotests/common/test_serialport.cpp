@@ -32,7 +32,8 @@ int32_t ErrorCodeOf(const std::function<void()>& fn, std::string* message = null
     return 0;
 }
 
-class SerialPortTest : public ::testing::Test {
+class SerialPortTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -114,7 +115,7 @@ TEST_F(SerialPortTest, BaudRateCodeOutsideTheTableOpensAt4800)
 TEST_F(SerialPortTest, WritesAndReadsBytes)
 {
     TComPort port(params);
-    EXPECT_EQ(port.Read(0), "");  // does not touch the port, even closed
+    EXPECT_EQ(port.Read(0), ""); // does not touch the port, even closed
     port.Open();
     port.SetCmdTimeout(200);
     port.Write("");
@@ -144,12 +145,12 @@ TEST_F(SerialPortTest, ZeroOrNegativeTimeoutTakesOnlyWhatIsBuffered)
     uint8_t c = 0;
     EXPECT_TRUE(port.ReadChar(c));
     EXPECT_EQ(c, 'A');
-    EXPECT_EQ(ErrorCodeOf([&] { port.Read(2); }), E_NOCONNECTION);  // one byte is there, not two
+    EXPECT_EQ(ErrorCodeOf([&] { port.Read(2); }), E_NOCONNECTION); // one byte is there, not two
 }
 
 TEST_F(SerialPortTest, ReadWaitsTheTotalAndTheIntervalTimeouts)
 {
-    params.Timeout = 30;  // interval between bytes
+    params.Timeout = 30; // interval between bytes
     TComPort port(params);
     port.Open();
     port.SetCmdTimeout(150);
@@ -241,7 +242,7 @@ TEST_F(SerialPortTest, HangUpClosesThePortAndTheNextOpenTakesTheNewDevice)
     uint8_t c = 0;
     const auto start = Clock::now();
     EXPECT_EQ(ErrorCodeOf([&] { port.ReadChar(c); }), E_NOCONNECTION);
-    EXPECT_LT(MsSince(start), 500);  // the hang-up ends the wait, not the time-out
+    EXPECT_LT(MsSince(start), 500); // the hang-up ends the wait, not the time-out
     unplug.join();
     EXPECT_FALSE(port.Opened());
     EXPECT_EQ(ErrorCodeOf([&] { port.SetCmdTimeout(10); }), E_NOCONNECTION);
@@ -265,13 +266,13 @@ TEST_F(SerialPortTest, WriteAfterRemovalReopensAndKeepsTheTimeouts)
     TPtyPair replugged;
     SetSerialPortPath(kCom, replugged.DevicePath());
 
-    port.Write("again");  // fails once on the old device, then goes out on the new one
+    port.Write("again"); // fails once on the old device, then goes out on the new one
     EXPECT_TRUE(port.Opened());
     EXPECT_EQ(replugged.Read(5, 200), "again");
     uint8_t c = 0;
     const auto start = Clock::now();
     EXPECT_FALSE(port.ReadChar(c));
-    EXPECT_GE(MsSince(start), 110);  // still the 120 ms set before the reopen
+    EXPECT_GE(MsSince(start), 110); // still the 120 ms set before the reopen
 
     // A second failure is -1.
     replugged.Hangup();

@@ -1,6 +1,6 @@
+#include "BaseForm.h"
 #include "Registry.h"
 #include "untUtil.h"
-#include "BaseForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,7 +209,8 @@ TEST(DateTimeConversion, WallClockValuesSurviveDaylightSavingAndMidnight)
     const QByteArray oldTz = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    const QDateTime cases[] = {QDateTime(QDate(2026, 7, 1), QTime(12, 30, 15)), QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+    const QDateTime cases[] = {QDateTime(QDate(2026, 7, 1), QTime(12, 30, 15)),
+                               QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                QDateTime(QDate(2026, 3, 29), QTime(23, 59, 59, 999)),
                                QDateTime(QDate(1899, 12, 30), QTime(6, 0)), QDateTime(QDate(1800, 5, 1), QTime(13, 0))};
     for (const QDateTime& value : cases)

@@ -8,7 +8,8 @@
 
 TEST(StringUtils, AddLeadingZerosByCharacters)
 {
-    const struct {
+    const struct
+    {
         const char* s;
         int length;
         const char* expected;
@@ -105,7 +106,7 @@ TEST(StringUtils, GetSummParsesExactly)
         {"10995116276.999", 109951162770000},
         {"0.29", 2900},
         {"0,29", 2900},
-        {"2.345", 23500},  // halves away from zero on the typed digits
+        {"2.345", 23500}, // halves away from zero on the typed digits
         {"2.3449999", 23400},
         {"1.005", 10100},
         {"0.125", 1300},
@@ -126,9 +127,9 @@ TEST(StringUtils, GetSummParsesExactly)
 TEST(StringUtils, GetSummRejectsWhatIsNotAPlainAmount)
 {
     // Exponents are refused as well: amounts are typed as plain decimals.
-    const char* bad[] = {"",     "abc",  " ",   "-",     ".",    "1.2.3", "1,234.5",        "10995116277.01",
-                         "10995116277.0001", "inf", "nan", "0x1p3", "1e3",  "1E3",    "12a", "--1", "1 2\t3",
-                         "-99999999999999999999", "99999999999999999999"};
+    const char* bad[] = {
+        "",    "abc",   " ",   "-",   ".",   "1.2.3", "1,234.5", "10995116277.01",        "10995116277.0001",    "inf",
+        "nan", "0x1p3", "1e3", "1E3", "12a", "--1",   "1 2\t3",  "-99999999999999999999", "99999999999999999999"};
     for (const char* text : bad) {
         try {
             GetSumm(text, "Summ1");
@@ -164,8 +165,8 @@ TEST(DecodeDateTimeTest, CalendarDateAndWallClockTime)
         {46012.5, 2025, 12, 21, 12, 0, 0, 0},
         {25569.0, 1970, 1, 1, 0, 0, 0, 0},
         {45351.999999999, 2024, 3, 1, 0, 0, 0, 0}, // rounds up into the next day
-        {45351.25, 2024, 2, 29, 6, 0, 0, 0},        // leap day
-        {-1.25, 1899, 12, 29, 6, 0, 0, 0},          // before the epoch the fraction is the time
+        {45351.25, 2024, 2, 29, 6, 0, 0, 0},       // leap day
+        {-1.25, 1899, 12, 29, 6, 0, 0, 0},         // before the epoch the fraction is the time
         {std::nan(""), 1899, 12, 30, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

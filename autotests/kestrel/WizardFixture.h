@@ -203,16 +203,30 @@ protected:
             {{19, 1, 2}, 7777},
             {{16, 1, 1}, 0},
             {{16, 1, 2}, 10},
-            {{16, 1, 3}, 192}, {{16, 1, 4}, 168}, {{16, 1, 5}, 1}, {{16, 1, 6}, 50},
-            {{16, 1, 7}, 192}, {{16, 1, 8}, 168}, {{16, 1, 9}, 1}, {{16, 1, 10}, 1},
-            {{16, 1, 11}, 255}, {{16, 1, 12}, 255}, {{16, 1, 13}, 255}, {{16, 1, 14}, 0},
-            {{16, 1, 15}, 8}, {{16, 1, 16}, 8}, {{16, 1, 17}, 8}, {{16, 1, 18}, 8},
+            {{16, 1, 3}, 192},
+            {{16, 1, 4}, 168},
+            {{16, 1, 5}, 1},
+            {{16, 1, 6}, 50},
+            {{16, 1, 7}, 192},
+            {{16, 1, 8}, 168},
+            {{16, 1, 9}, 1},
+            {{16, 1, 10}, 1},
+            {{16, 1, 11}, 255},
+            {{16, 1, 12}, 255},
+            {{16, 1, 13}, 255},
+            {{16, 1, 14}, 0},
+            {{16, 1, 15}, 8},
+            {{16, 1, 16}, 8},
+            {{16, 1, 17}, 8},
+            {{16, 1, 18}, 8},
             {{21, 1, 4}, 7778},
             {{21, 1, 7}, "shop-wifi"},
             {{21, 1, 8}, "secret"},
             {{22, 1, 1}, 0},
-            {{22, 1, 2}, "192.168.2.50"}, {{22, 1, 3}, "255.255.255.0"},
-            {{22, 1, 4}, "192.168.2.1"}, {{22, 1, 5}, "8.8.4.4"},
+            {{22, 1, 2}, "192.168.2.50"},
+            {{22, 1, 3}, "255.255.255.0"},
+            {{22, 1, 4}, "192.168.2.1"},
+            {{22, 1, 5}, "8.8.4.4"},
         });
         writes = std::make_shared<Trace>();
         modelParams = {{72, 18}, {73, 19}, {75, 24}, {28, false}, {35, true}};
@@ -309,7 +323,8 @@ protected:
         auto polls = std::make_shared<int>(0);
         // The DHCP state reaches 10 after a few polls.
         f.onCall(TallyxMethod::ReadTable, [this, polls](TFakeTallyx& d) {
-            const int table = d.value(TallyxProp::TableNumber).toInt(), field = d.value(TallyxProp::FieldNumber).toInt();
+            const int table = d.value(TallyxProp::TableNumber).toInt(),
+                      field = d.value(TallyxProp::FieldNumber).toInt();
             if (table == 16 && field == 2) {
                 if (dhcpHook)
                     dhcpHook();
@@ -385,8 +400,8 @@ protected:
     int messageCount = 0;
     int closeResult = 0;
     int tcpResult = 0;
-    int ecrResult = 0;       // GetECRStatus of the wizard's driver
-    int answerBaudCode = 6;  // the searched register answers at 115200
+    int ecrResult = 0;      // GetECRStatus of the wizard's driver
+    int answerBaudCode = 6; // the searched register answers at 115200
     int dhcpPollsNeeded = 3;
     // Run on the workers' threads: in each search attempt, and at each DHCP state read.
     std::function<void()> searchHook, dhcpHook;

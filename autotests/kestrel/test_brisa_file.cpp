@@ -113,9 +113,9 @@ TEST(BrisaFile, ReadsTheChainsParameterFile)
     EXPECT_EQ(p.INN, "7707083893");
     EXPECT_EQ(p.RNM, "0000000005044127");
     EXPECT_EQ(p.TaxSystem, 0b10);
-    EXPECT_EQ(p.Agent, 0b1001);       // " 1 " counts, "0" does not
-    EXPECT_EQ(p.WorkMode, 0b10110);   // "01" is not "1": no encryption
-    EXPECT_EQ(p.WorkModeEx, 0b1101);  // excise, lottery, printer in automat; never "all modes"
+    EXPECT_EQ(p.Agent, 0b1001);      // " 1 " counts, "0" does not
+    EXPECT_EQ(p.WorkMode, 0b10110);  // "01" is not "1": no encryption
+    EXPECT_EQ(p.WorkModeEx, 0b1101); // excise, lottery, printer in automat; never "all modes"
     EXPECT_TRUE(p.LotterySign);
     EXPECT_FALSE(p.GameSign);
     EXPECT_TRUE(p.PayTerminalSign);

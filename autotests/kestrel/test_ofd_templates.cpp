@@ -19,7 +19,7 @@ void writeFile(const QString& name, const QByteArray& data)
 TOFDTemplate sample()
 {
     return {"ofd.example.ru", "7777", "ООО \"Ярус\" & Ко", "www.ofd.ru", "7728699517", "www.nalog.gov.ru",
-            "km.example.ru", "7790", "<kkt>@example.ru"};
+            "km.example.ru",  "7790", "<kkt>@example.ru"};
 }
 
 bool same(const TOFDTemplate& a, const TOFDTemplate& b)

@@ -71,17 +71,23 @@ TEST(SerialSearch, BaudRateCodes)
 TEST(SerialSearch, UsbIdsAndPortNumbers)
 {
     const std::tuple<const char*, int, int> ids[] = {
-        {"USB\\VID_0E8D&PID_0003", 0x0E8D, 0x0003}, {"usb\\vid_1a86&pid_2012&rev_0254", 0x1A86, 0x2012},
-        {"ACPI\\PNP0501", 0, 0},                     {"USB\\VID_12&PID_34", 0, 0},
-        {"USB\\VID_zzzz&PID_2012", 0, 0x2012},       {"PID_2012 without vendor", 0, 0},
+        {"USB\\VID_0E8D&PID_0003", 0x0E8D, 0x0003},
+        {"usb\\vid_1a86&pid_2012&rev_0254", 0x1A86, 0x2012},
+        {"ACPI\\PNP0501", 0, 0},
+        {"USB\\VID_12&PID_34", 0, 0},
+        {"USB\\VID_zzzz&PID_2012", 0, 0x2012},
+        {"PID_2012 without vendor", 0, 0},
     };
     for (auto [hw, vid, pid] : ids) {
         EXPECT_EQ(GetUSBVid(hw), vid) << hw;
         EXPECT_EQ(GetUSBPid(hw), pid) << hw;
     }
-    const std::pair<const char*, int> names[] = {{"USB Serial Device (COM12)", 12}, {"Printer Port (LPT1)", -1},
-                                                 {"Port (COM)", -1},                {"Port (COM3", -1},
-                                                 {"Serial", -1},                    {"X (COMa)", -1}};
+    const std::pair<const char*, int> names[] = {{"USB Serial Device (COM12)", 12},
+                                                 {"Printer Port (LPT1)", -1},
+                                                 {"Port (COM)", -1},
+                                                 {"Port (COM3", -1},
+                                                 {"Serial", -1},
+                                                 {"X (COMa)", -1}};
     for (auto [name, number] : names)
         EXPECT_EQ(ComNumberOfFriendlyName(name), number) << name;
 }
@@ -161,11 +167,26 @@ TEST(SerialSearch, AnAttemptTrace)
     auto search = startSearch(3);
     search->WaitFor();
     const auto trace = factory.fakes.at(0)->trace();
-    const std::vector<std::string> expected = {
-        "OFDExchangeSuspended=True", "Disconnect()", "PortNumber=3", "Timeout=300", "ConnectionType=0",
-        "ProtocolType=0", "Disconnect()", "ConnectionType=0", "ProtocolType=0", "ComNumber=3", "Timeout=1000",
-        "SearchTimeout=600", "MaxCommandSendCount=1", "MaxAnswerReadCount=1", "BaudRate=6", "LockPort()",
-        "GetDeviceMetrics()", "ReadSerialNumber()", "UnlockPort()", "Disconnect()"};
+    const std::vector<std::string> expected = {"OFDExchangeSuspended=True",
+                                               "Disconnect()",
+                                               "PortNumber=3",
+                                               "Timeout=300",
+                                               "ConnectionType=0",
+                                               "ProtocolType=0",
+                                               "Disconnect()",
+                                               "ConnectionType=0",
+                                               "ProtocolType=0",
+                                               "ComNumber=3",
+                                               "Timeout=1000",
+                                               "SearchTimeout=600",
+                                               "MaxCommandSendCount=1",
+                                               "MaxAnswerReadCount=1",
+                                               "BaudRate=6",
+                                               "LockPort()",
+                                               "GetDeviceMetrics()",
+                                               "ReadSerialNumber()",
+                                               "UnlockPort()",
+                                               "Disconnect()"};
     EXPECT_EQ(trace, expected);
 }
 

@@ -49,14 +49,14 @@ TEST(TCPAnnouncement, ParseTable)
         {"SN:0000000000001234;IP:192.168.1.100;port:7778", true, "0000000000001234", "192.168.1.100", 7778},
         {"SN:0000000000001234; IP:192.168.1.100; port:7778", true, "0000000000001234", "192.168.1.100", 7778},
         {"SN:77;IP:10.0.0.5;port: 211 \r\n", true, "77", "10.0.0.5", 211},
-        {"SN:1;IP:10.0.0.5", false, "", "", 0},                  // no port
-        {"SN:1;IP:10.0.0.5;port:77x", false, "", "", 0},         // not a number
-        {"SN:1;IP:10.0.0.5;port:-5", false, "", "", 0},          // outside 1..65535
+        {"SN:1;IP:10.0.0.5", false, "", "", 0},          // no port
+        {"SN:1;IP:10.0.0.5;port:77x", false, "", "", 0}, // not a number
+        {"SN:1;IP:10.0.0.5;port:-5", false, "", "", 0},  // outside 1..65535
         {"SN:1;IP:10.0.0.5;port:65536", false, "", "", 0},
         {"SN:1;IP:10.0.0.5;port:0", false, "", "", 0},
-        {"SN:1;IP:evil.example;port:7778", false, "", "", 0},    // not an IPv4 address
+        {"SN:1;IP:evil.example;port:7778", false, "", "", 0}, // not an IPv4 address
         {"SN:1;IP:300.1.1.1;port:7778", false, "", "", 0},
-        {"IP:10.0.0.5;port:7778", false, "", "", 0},             // no serial marker
+        {"IP:10.0.0.5;port:7778", false, "", "", 0}, // no serial marker
         {"SN:" + QByteArray(65, '1') + ";IP:10.0.0.5;port:7778", false, "", "", 0},
         {"SN:1;IP:10.0.0.5;port:7778" + QByteArray(600, ' '), false, "", "", 0}, // oversized
     };

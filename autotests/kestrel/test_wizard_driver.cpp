@@ -24,7 +24,10 @@ protected:
             return control;
         });
         CreateDriver();
-        params = {{72, TVariant(kTable18)}, {73, TVariant(kTable19)}, {75, TVariant(kTable24)}, {28, TVariant(false)},
+        params = {{72, TVariant(kTable18)},
+                  {73, TVariant(kTable19)},
+                  {75, TVariant(kTable24)},
+                  {28, TVariant(false)},
                   {35, TVariant(true)}};
         fake->onCall(TallyxMethod::ReadModelParamValue, [this](TFakeTallyx& f) {
             auto it = params.find(f.value(TallyxProp::ModelParamNumber).toInt());
@@ -198,12 +201,11 @@ TEST_F(WizardDriver, WriteTableIntFollowsTheFieldType)
         return 0;
     });
     WriteTableInt(18, 1, 16, 42);
-    EXPECT_EQ(fake->takeTrace(),
-              Join({{"TableNumber=17", "RowNumber=1", "FieldNumber=3", "GetFieldStruct()", "ValueOfFieldInteger=2",
-                     "WriteTable()"},
-                    ParamRead(72),
-                    {"TableNumber=118", "RowNumber=1", "FieldNumber=16", "GetFieldStruct()", "ValueOfFieldString=42",
-                     "WriteTable()"}}));
+    EXPECT_EQ(fake->takeTrace(), Join({{"TableNumber=17", "RowNumber=1", "FieldNumber=3", "GetFieldStruct()",
+                                        "ValueOfFieldInteger=2", "WriteTable()"},
+                                       ParamRead(72),
+                                       {"TableNumber=118", "RowNumber=1", "FieldNumber=16", "GetFieldStruct()",
+                                        "ValueOfFieldString=42", "WriteTable()"}}));
 }
 
 TEST_F(WizardDriver, WriteTableCardinalPassesBit31)
@@ -329,20 +331,19 @@ TEST_F(WizardDriver, WriteRegistrationNewFFD105)
     TRegParams r = BaseParams();
     r.Agent = 0x04;
     WriteRegistration(r);
-    EXPECT_EQ(fake->takeTrace(),
-              Join({P28Query(),
-                    {"Timeout=10000"},
-                    P28Query(),
-                    WriteInt(17, 17, 2),
-                    WriteInt(17, 3, 2),
-                    Table18Texts(r),
-                    WriteInt(18, 16, 4), // the agent bits go to the table without parameter 28
-                    WriteInt(18, 21, 0),
-                    WriteStr(19, 1, "ofd.example"),
-                    WriteInt(19, 2, 7777),
-                    {"ReportTypeInt=0", "FNBeginRegistrationReport()"},
-                    FiscalProps(r, 3),
-                    {"FNBuildRegistrationReport()", "Timeout=3000"}}));
+    EXPECT_EQ(fake->takeTrace(), Join({P28Query(),
+                                       {"Timeout=10000"},
+                                       P28Query(),
+                                       WriteInt(17, 17, 2),
+                                       WriteInt(17, 3, 2),
+                                       Table18Texts(r),
+                                       WriteInt(18, 16, 4), // the agent bits go to the table without parameter 28
+                                       WriteInt(18, 21, 0),
+                                       WriteStr(19, 1, "ofd.example"),
+                                       WriteInt(19, 2, 7777),
+                                       {"ReportTypeInt=0", "FNBeginRegistrationReport()"},
+                                       FiscalProps(r, 3),
+                                       {"FNBuildRegistrationReport()", "Timeout=3000"}}));
 }
 
 TEST_F(WizardDriver, WriteRegistrationNewFNFFD12WithCashierINNAndAutomat)
@@ -357,25 +358,24 @@ TEST_F(WizardDriver, WriteRegistrationNewFNFFD12WithCashierINNAndAutomat)
     r.AutomatNumber = "A-17";
     r.Agent = 0x04; // FFD 1.2 writes no agent
     WriteRegistration(r);
-    EXPECT_EQ(fake->takeTrace(),
-              Join({P28Query(),
-                    {"Timeout=10000"},
-                    P28Query(),
-                    WriteInt(17, 17, 4),
-                    WriteInt(17, 3, 2),
-                    Table18Texts(r),
-                    WriteInt(18, 21, 16),
-                    WriteStr(24, 1, "A-17"),
-                    WriteStr(19, 1, "ofd.example"),
-                    WriteInt(19, 2, 7777),
-                    WriteStr(19, 5, "km.example"),
-                    WriteInt(19, 6, 7790),
-                    {"ReportTypeInt=1", "FNBeginRegistrationReport()"},
-                    {"TagNumber=1203", "TagValueStr=500100732259", "TagType=7", "FNSendTag()"},
-                    Address(18, 1, 22),
-                    {"ValueOfFieldInteger=-2147483647", "WriteTable()"},
-                    FiscalProps(r, 1),
-                    {"FNBuildRegistrationReport()", "Timeout=3000"}}));
+    EXPECT_EQ(fake->takeTrace(), Join({P28Query(),
+                                       {"Timeout=10000"},
+                                       P28Query(),
+                                       WriteInt(17, 17, 4),
+                                       WriteInt(17, 3, 2),
+                                       Table18Texts(r),
+                                       WriteInt(18, 21, 16),
+                                       WriteStr(24, 1, "A-17"),
+                                       WriteStr(19, 1, "ofd.example"),
+                                       WriteInt(19, 2, 7777),
+                                       WriteStr(19, 5, "km.example"),
+                                       WriteInt(19, 6, 7790),
+                                       {"ReportTypeInt=1", "FNBeginRegistrationReport()"},
+                                       {"TagNumber=1203", "TagValueStr=500100732259", "TagType=7", "FNSendTag()"},
+                                       Address(18, 1, 22),
+                                       {"ValueOfFieldInteger=-2147483647", "WriteTable()"},
+                                       FiscalProps(r, 1),
+                                       {"FNBuildRegistrationReport()", "Timeout=3000"}}));
 }
 
 TEST_F(WizardDriver, WriteRegistrationReregistrationFFD12WithoutOFD)
@@ -387,19 +387,18 @@ TEST_F(WizardDriver, WriteRegistrationReregistrationFFD12WithoutOFD)
     r.FFD = 4;
     r.ReasonCode = 4;
     WriteRegistration(r);
-    EXPECT_EQ(fake->takeTrace(),
-              Join({P28Query(),
-                    {"Timeout=10000"},
-                    P28Query(),
-                    WriteInt(17, 17, 4),
-                    WriteInt(17, 3, 2),
-                    Table18Texts(r),
-                    WriteInt(18, 21, 0),
-                    {"ReportTypeInt=2", "FNBeginRegistrationReport()"},
-                    Address(18, 1, 22),
-                    {"ValueOfFieldInteger=-2147483647", "WriteTable()"},
-                    FiscalProps(r, 4),
-                    {"FNBuildReregistrationReport()", "Timeout=3000"}}));
+    EXPECT_EQ(fake->takeTrace(), Join({P28Query(),
+                                       {"Timeout=10000"},
+                                       P28Query(),
+                                       WriteInt(17, 17, 4),
+                                       WriteInt(17, 3, 2),
+                                       Table18Texts(r),
+                                       WriteInt(18, 21, 0),
+                                       {"ReportTypeInt=2", "FNBeginRegistrationReport()"},
+                                       Address(18, 1, 22),
+                                       {"ValueOfFieldInteger=-2147483647", "WriteTable()"},
+                                       FiscalProps(r, 4),
+                                       {"FNBuildReregistrationReport()", "Timeout=3000"}}));
 }
 
 TEST_F(WizardDriver, WriteRegistrationReregistrationFFD105SendsNoExtendedReasons)
@@ -429,22 +428,21 @@ TEST_F(WizardDriver, WriteRegistrationWithParameter28)
     r.WorkModeEx = 0x01;
     r.AutomatNumber = "77";
     WriteRegistration(r);
-    EXPECT_EQ(fake->takeTrace(),
-              Join({P28Query(),
-                    {"Timeout=10000"},
-                    WriteInt(10, 32, 1),
-                    P28Query(),
-                    WriteInt(10, 29, 2),
-                    Table18Texts(r),
-                    WriteInt(13, 21, 1),
-                    WriteStr(16, 1, "77"),
-                    WriteStr(19, 1, "ofd.example"),
-                    WriteInt(19, 2, 7777),
-                    {"ReportTypeInt=1", "FNBeginRegistrationReport()"},
-                    {"TagNumber=1057", "TagValueInt=5", "TagType=0", "FNSendTag()"},
-                    FiscalProps(r, 1),
-                    // a new FN on such a register is a re-registration report
-                    {"FNBuildReregistrationReport()", "Timeout=3000"}}));
+    EXPECT_EQ(fake->takeTrace(), Join({P28Query(),
+                                       {"Timeout=10000"},
+                                       WriteInt(10, 32, 1),
+                                       P28Query(),
+                                       WriteInt(10, 29, 2),
+                                       Table18Texts(r),
+                                       WriteInt(13, 21, 1),
+                                       WriteStr(16, 1, "77"),
+                                       WriteStr(19, 1, "ofd.example"),
+                                       WriteInt(19, 2, 7777),
+                                       {"ReportTypeInt=1", "FNBeginRegistrationReport()"},
+                                       {"TagNumber=1057", "TagValueInt=5", "TagType=0", "FNSendTag()"},
+                                       FiscalProps(r, 1),
+                                       // a new FN on such a register is a re-registration report
+                                       {"FNBuildReregistrationReport()", "Timeout=3000"}}));
 }
 
 TEST_F(WizardDriver, WriteRegistrationReasonsGoToTable13WithParameter28)
@@ -490,8 +488,9 @@ TEST_F(WizardDriver, FailureAfterTheDocumentCancelsIt)
         EXPECT_STREQ(e.what(), "Ошибка 1, Неизвестная команда");
     }
     const Trace trace = fake->takeTrace();
-    const Trace tail = {"ReportTypeInt=0",    "FNBeginRegistrationReport()", "TagNumber=1203",     "TagValueStr=500100732259",
-                        "TagType=7",          "FNSendTag()",                 "FNCancelDocument()", "Timeout=3000"};
+    const Trace tail = {
+        "ReportTypeInt=0", "FNBeginRegistrationReport()", "TagNumber=1203", "TagValueStr=500100732259", "TagType=7",
+        "FNSendTag()",     "FNCancelDocument()",          "Timeout=3000"};
     EXPECT_EQ(Trace(trace.end() - static_cast<long>(tail.size()), trace.end()), tail);
 
     // the cancel's own result does not hide the first failure
@@ -538,9 +537,9 @@ TEST(WizardRegParams, ClearKeepsFlagsSerialsAndKMServer)
     r.CashierINN = "500100732259";
     r.AutomatNumber = "7";
     ClearRegParams(r);
-    for (const std::string* text : {&r.INN, &r.RNM, &r.User, &r.Cashier, &r.Address, &r.AutomatNumber, &r.TaxOfficeURL,
-                                    &r.SenderEmail, &r.PayPlace, &r.OFDName, &r.OFDUrl, &r.OFDINN, &r.OFDServer,
-                                    &r.CashierINN})
+    for (const std::string* text :
+         {&r.INN, &r.RNM, &r.User, &r.Cashier, &r.Address, &r.AutomatNumber, &r.TaxOfficeURL, &r.SenderEmail,
+          &r.PayPlace, &r.OFDName, &r.OFDUrl, &r.OFDINN, &r.OFDServer, &r.CashierINN})
         EXPECT_TRUE(text->empty());
     for (int value : {int(r.TaxSystem), int(r.Agent), int(r.WorkMode), int(r.WorkModeEx), r.ReasonCode, r.FFD})
         EXPECT_EQ(value, kNotChosen);

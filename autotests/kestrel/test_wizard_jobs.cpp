@@ -83,21 +83,21 @@ Names Concat(std::initializer_list<Names> parts)
 
 const Names kSerialEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmSearchDevice", "TfmSelectWorkType"};
 const Names kTCPEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmTCPParams", "TfmSelectWorkType"};
-const Names kTypedTail = {"TfmFFD",      "TfmOFDParams",         "TfmUserParams",   "TfmINN",
-                          "TfmWorkMode", "TfmFiscalizationBefore", "TfmFiscalizationInfo",
-                          "TfmFinalMessage", "TfmConnectDevice"};
+const Names kTypedTail = {"TfmFFD",          "TfmOFDParams",           "TfmUserParams",        "TfmINN",
+                          "TfmWorkMode",     "TfmFiscalizationBefore", "TfmFiscalizationInfo", "TfmFinalMessage",
+                          "TfmConnectDevice"};
 
 } // namespace
-
 
 TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)
 {
     MakeWindow();
     // Job 1: a new registration.
     jobRow = 0;
-    EXPECT_EQ(WalkJob("TfmConnectDevice"),
-              Concat({kSerialEntry, {"TFmCheckStatusBeforeRegistration", "TfmEnterSerial", "TfmSelectClientType"},
-                      kTypedTail}));
+    EXPECT_EQ(
+        WalkJob("TfmConnectDevice"),
+        Concat(
+            {kSerialEntry, {"TFmCheckStatusBeforeRegistration", "TfmEnterSerial", "TfmSelectClientType"}, kTypedTail}));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.first().text.toStdString();
     // The search ran one worker with a driver of its own per port (the 0E8D modem is skipped).
     const auto searchers = Workers();
@@ -105,11 +105,11 @@ TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)
     for (TFakeTallyx* worker : searchers)
         EXPECT_FALSE(worker->concurrentUseSeen());
     EXPECT_FALSE(fake->concurrentUseSeen());
-    EXPECT_EQ(*writes, (Trace{"T17 R1 F17=2", "T17 R1 F3=2", "T18 R1 F7=ООО \"Ромашка\"", "T18 R1 F8=Иванов",
-                              "T18 R1 F9=г. Москва", "T18 R1 F10=ОФД-Я", "T18 R1 F11=ofd.example.ru",
-                              "T18 R1 F12=7704358518", "T18 R1 F13=www.nalog.gov.ru", "T18 R1 F14=Магазин",
-                              "T18 R1 F15=shop@example.ru", "T18 R1 F16=0", "T18 R1 F21=0", "T19 R1 F1=ofd.server.ru",
-                              "T19 R1 F2=7777"}));
+    EXPECT_EQ(*writes,
+              (Trace{"T17 R1 F17=2", "T17 R1 F3=2", "T18 R1 F7=ООО \"Ромашка\"", "T18 R1 F8=Иванов",
+                     "T18 R1 F9=г. Москва", "T18 R1 F10=ОФД-Я", "T18 R1 F11=ofd.example.ru", "T18 R1 F12=7704358518",
+                     "T18 R1 F13=www.nalog.gov.ru", "T18 R1 F14=Магазин", "T18 R1 F15=shop@example.ru", "T18 R1 F16=0",
+                     "T18 R1 F21=0", "T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777"}));
     EXPECT_EQ(fake->callCount(TallyxMethod::FNBuildRegistrationReport), 1);
     const TRegParams& r = GetController().RegParams;
     EXPECT_EQ(r.RNM, CalcRNM("7", kINN, kKKTSerial));
@@ -127,12 +127,11 @@ TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)
     EXPECT_EQ(WalkJob("TfmSelectWorkType"), (Names{"TfmSelectWorkType", "TFmCheckStatusBeforeCloseFN",
                                                    "TfmBeforeCloseFN", "TfmCloseFN", "TfmSelectWorkType"}));
     const Trace closeTrace = fake->takeTrace();
-    EXPECT_EQ(Calls(closeTrace),
-              (Trace{"GetECRStatus()", "FNGetInfoExchangeStatus()", "Disconnect()", // state check
-                     "Disconnect()",                                                // leaving it
-                     "WriteTable()", "Disconnect()",                                // the cashier
-                     "FNCloseFiscalMode()", "Disconnect()",                         // the close, once
-                     "ReadModelParamValue()", "Disconnect()"}));                    // the work-type page
+    EXPECT_EQ(Calls(closeTrace), (Trace{"GetECRStatus()", "FNGetInfoExchangeStatus()", "Disconnect()", // state check
+                                        "Disconnect()",                                                // leaving it
+                                        "WriteTable()", "Disconnect()",                                // the cashier
+                                        "FNCloseFiscalMode()", "Disconnect()",      // the close, once
+                                        "ReadModelParamValue()", "Disconnect()"})); // the work-type page
     EXPECT_EQ(*writes, (Trace{"T2 R30 F2=Иванова, кассир"}));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
@@ -145,7 +144,8 @@ TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)
     // Job 3: the calculation-state report.
     jobRow = 3;
     ui.messages.clear();
-    EXPECT_EQ(WalkJob("TfmSelectWorkType"), (Names{"TfmSelectWorkType", "TfmCalculationStateReport", "TfmSelectWorkType"}));
+    EXPECT_EQ(WalkJob("TfmSelectWorkType"),
+              (Names{"TfmSelectWorkType", "TfmCalculationStateReport", "TfmSelectWorkType"}));
     EXPECT_EQ(fake->callCount(TallyxMethod::FNBuildCalculationStateReport), 1);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "Отчет успешно распечатан");
@@ -192,8 +192,8 @@ TEST_F(WizardJobs, TheOFDLinkOverEthernetRNDISAndWiFiInOneSession)
                       {"TfmOFDParams", "TfmSelectNetType", "TfmEthernetParams", "TfmCheckEthernet",
                        "TfmOFDExchangeState", "TfmFinalMessage", "TfmConnectDevice"}}));
     // The OFD page writes the OFD link itself: no later page of this job does.
-    EXPECT_EQ(*writes, (Trace{"T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777", "T21 R1 F3=1", "T21 R1 F6=0",
-                              "T16 R1 F1=0", "T21 R1 F4=7778", "T21 R1 F9=0"}));
+    EXPECT_EQ(*writes, (Trace{"T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777", "T21 R1 F3=1", "T21 R1 F6=0", "T16 R1 F1=0",
+                              "T21 R1 F4=7778", "T21 R1 F9=0"}));
     ASSERT_GE(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "Настройки Ethernet успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\"");
     auto* check = PageOf<TfmCheckEthernet>();
@@ -216,11 +216,29 @@ TEST_F(WizardJobs, TheOFDLinkOverEthernetRNDISAndWiFiInOneSession)
               Concat({kTCPEntry,
                       {"TfmOFDParams", "TfmSelectNetType", "TfmRNDISParams", "TfmCheckRNDIS", "TfmOFDExchangeState",
                        "TfmFinalMessage", "TfmConnectDevice"}}));
-    EXPECT_EQ(*writes, (Trace{"T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777", "T21 R1 F3=1", "T21 R1 F6=0",
-                              "T16 R1 F1=1", "T16 R1 F3=192", "T16 R1 F4=168", "T16 R1 F5=1", "T16 R1 F6=50",
-                              "T16 R1 F7=192", "T16 R1 F8=168", "T16 R1 F9=1", "T16 R1 F10=1", "T16 R1 F11=255",
-                              "T16 R1 F12=255", "T16 R1 F13=255", "T16 R1 F14=0", "T16 R1 F15=8", "T16 R1 F16=8",
-                              "T16 R1 F17=8", "T16 R1 F18=8", "T21 R1 F4=7778", "T21 R1 F9=1"}));
+    EXPECT_EQ(*writes, (Trace{"T19 R1 F1=ofd.server.ru",
+                              "T19 R1 F2=7777",
+                              "T21 R1 F3=1",
+                              "T21 R1 F6=0",
+                              "T16 R1 F1=1",
+                              "T16 R1 F3=192",
+                              "T16 R1 F4=168",
+                              "T16 R1 F5=1",
+                              "T16 R1 F6=50",
+                              "T16 R1 F7=192",
+                              "T16 R1 F8=168",
+                              "T16 R1 F9=1",
+                              "T16 R1 F10=1",
+                              "T16 R1 F11=255",
+                              "T16 R1 F12=255",
+                              "T16 R1 F13=255",
+                              "T16 R1 F14=0",
+                              "T16 R1 F15=8",
+                              "T16 R1 F16=8",
+                              "T16 R1 F17=8",
+                              "T16 R1 F18=8",
+                              "T21 R1 F4=7778",
+                              "T21 R1 F9=1"}));
     // RNDIS reads no table: the address is the one the RNDIS page stored.
     checkers = Workers();
     ASSERT_EQ(checkers.size(), 3u);
@@ -229,13 +247,12 @@ TEST_F(WizardJobs, TheOFDLinkOverEthernetRNDISAndWiFiInOneSession)
 
     netRow = 1;
     writes->clear();
-    EXPECT_EQ(WalkJob("TfmConnectDevice"),
-              Concat({kTCPEntry,
-                      {"TfmOFDParams", "TfmSelectNetType", "TfmWiFiParams", "TfmOFDExchangeState", "TfmFinalMessage",
-                       "TfmConnectDevice"}}));
-    EXPECT_EQ(*writes, (Trace{"T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777", "T21 R1 F3=1", "T21 R1 F6=1",
-                              "T21 R1 F7=shop-wifi", "T21 R1 F8=secret", "T22 R1 F1=0", "T21 R1 F9=0",
-                              "T21 R1 F4=7778"}));
+    EXPECT_EQ(WalkJob("TfmConnectDevice"), Concat({kTCPEntry,
+                                                   {"TfmOFDParams", "TfmSelectNetType", "TfmWiFiParams",
+                                                    "TfmOFDExchangeState", "TfmFinalMessage", "TfmConnectDevice"}}));
+    EXPECT_EQ(*writes,
+              (Trace{"T19 R1 F1=ofd.server.ru", "T19 R1 F2=7777", "T21 R1 F3=1", "T21 R1 F6=1", "T21 R1 F7=shop-wifi",
+                     "T21 R1 F8=secret", "T22 R1 F1=0", "T21 R1 F9=0", "T21 R1 F4=7778"}));
     for (TFakeTallyx* worker : Workers())
         EXPECT_FALSE(worker->concurrentUseSeen());
     EXPECT_FALSE(fake->concurrentUseSeen());

@@ -44,8 +44,7 @@ public:
         : TPlaceholderPage(parent, entry.className, QString::fromUtf8(entry.caption),
                            entry.baseClassName ? entry.baseClassName : ""),
           FNext(std::move(next)), FShow(std::move(show))
-    {
-    }
+    {}
     void Next() override
     {
         if (FNext)
@@ -89,7 +88,8 @@ protected:
 
     void ScriptRegister()
     {
-        params = {{72, TVariant(18)}, {73, TVariant(19)}, {75, TVariant(24)}, {28, TVariant(false)}, {35, TVariant(true)}};
+        params = {
+            {72, TVariant(18)}, {73, TVariant(19)}, {75, TVariant(24)}, {28, TVariant(false)}, {35, TVariant(true)}};
         fake->onCall(TallyxMethod::ReadModelParamValue, [this](TFakeTallyx& f) {
             auto it = params.find(f.value(TallyxProp::ModelParamNumber).toInt());
             if (it == params.end())
@@ -97,11 +97,18 @@ protected:
             f.preset(TallyxProp::ModelParamValue, it->second);
             return 0;
         });
-        tables = {{{18, 1}, "0000000000012345"}, {{18, 2}, kINN}, {{18, 3}, "0000000001054223 "},
-                  {{18, 7}, "ООО \"Ромашка\""},   {{18, 8}, "Иванов"}, {{18, 9}, "г. Москва"},
-                  {{18, 10}, "ОФД"},             {{18, 11}, "ofd.example"}, {{18, 12}, "7704358518"}};
+        tables = {{{18, 1}, "0000000000012345"},
+                  {{18, 2}, kINN},
+                  {{18, 3}, "0000000001054223 "},
+                  {{18, 7}, "ООО \"Ромашка\""},
+                  {{18, 8}, "Иванов"},
+                  {{18, 9}, "г. Москва"},
+                  {{18, 10}, "ОФД"},
+                  {{18, 11}, "ofd.example"},
+                  {{18, 12}, "7704358518"}};
         fake->onCall(TallyxMethod::ReadTable, [this](TFakeTallyx& f) {
-            const int table = f.value(TallyxProp::TableNumber).toInt(), field = f.value(TallyxProp::FieldNumber).toInt();
+            const int table = f.value(TallyxProp::TableNumber).toInt(),
+                      field = f.value(TallyxProp::FieldNumber).toInt();
             if (table == 17 && field == 17) {
                 f.preset(TallyxProp::ValueOfFieldInteger, ffdCode);
                 return 0;
@@ -145,8 +152,8 @@ protected:
     // the registration pages alone.
     std::vector<TWizardPageEntry> PagesWithStubs()
     {
-        static const std::set<std::string> own = {"TfmSelectClientType", "TfmEnterSerial",         "TfmFFD",
-                                                  "TfmUserParams",       "TfmINN",                 "TfmFiscalizationBefore",
+        static const std::set<std::string> own = {"TfmSelectClientType",  "TfmEnterSerial", "TfmFFD",
+                                                  "TfmUserParams",        "TfmINN",         "TfmFiscalizationBefore",
                                                   "TfmFiscalizationInfo", "TfmFinalMessage"};
         std::vector<TWizardPageEntry> pages = WizardPages();
         for (TWizardPageEntry& entry : pages) {
@@ -283,9 +290,9 @@ protected:
 };
 
 const Names kEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmTCPParams", "TfmSelectWorkType"};
-const Names kRegistrationTail = {"TfmFFD",      "TfmOFDParams",           "TfmUserParams",
-                                 "TfmINN",      "TfmWorkMode",            "TfmFiscalizationBefore",
-                                 "TfmFiscalizationInfo", "TfmFinalMessage", "TfmConnectDevice"};
+const Names kRegistrationTail = {"TfmFFD",          "TfmOFDParams",           "TfmUserParams",        "TfmINN",
+                                 "TfmWorkMode",     "TfmFiscalizationBefore", "TfmFiscalizationInfo", "TfmFinalMessage",
+                                 "TfmConnectDevice"};
 
 Names Concat(std::initializer_list<Names> parts)
 {
@@ -371,7 +378,8 @@ TEST_F(WizardFlow, ReregistrationChains)
         jobRow = row;
         const int before = fake->callCount(TallyxMethod::FNBuildReregistrationReport);
         const Names seen = WalkToTheEnd();
-        EXPECT_EQ(seen, Concat({kEntry, {"TFmCheckStatusBeforeReRegistration", "TfmSelectClientType"}, kRegistrationTail}));
+        EXPECT_EQ(seen,
+                  Concat({kEntry, {"TFmCheckStatusBeforeReRegistration", "TfmSelectClientType"}, kRegistrationTail}));
         // without parameter 28 a new FN is registered with the registration report
         EXPECT_EQ(fake->callCount(TallyxMethod::FNBuildReregistrationReport) - before, row == 1 ? 1 : 0);
         const TRegParams& r = GetController().RegParams;
@@ -488,12 +496,13 @@ TEST_F(WizardFlow, NextThatNamesNoOtherPage)
     int shows = 0;
     pages[0].factory = [&shows, entry = pages[0]](QWidget* parent) {
         // a connect page that found no driver: Next and Settings locked
-        return new TStubPage(parent, entry, [](TStubPage&) { throw std::runtime_error("нет"); },
-                             [&shows](TStubPage&) {
-                                 ++shows;
-                                 GetController().EnableNext(false);
-                                 GetController().EnableSettings(false);
-                             });
+        return new TStubPage(
+            parent, entry, [](TStubPage&) { throw std::runtime_error("нет"); },
+            [&shows](TStubPage&) {
+                ++shows;
+                GetController().EnableNext(false);
+                GetController().EnableSettings(false);
+            });
     };
     window = std::make_unique<TfmMain>(pages, emptyFolder.path());
     window->show();
@@ -582,10 +591,12 @@ TEST_F(WizardFlow, ClosingStopsPagesBeforeTheDriverGoes)
     {
         TWatchPage(QWidget* parent, std::vector<std::string>& events)
             : TPlaceholderPage(parent, "TfmSearchDevice", "Поиск устройств"), FEvents(events)
-        {
-        }
+        {}
         ~TWatchPage() override { FEvents.push_back(DriverExists() ? "freed with driver" : "freed without driver"); }
-        void CloseEvent() override { FEvents.push_back(DriverExists() ? "stopped with driver" : "stopped without driver"); }
+        void CloseEvent() override
+        {
+            FEvents.push_back(DriverExists() ? "stopped with driver" : "stopped without driver");
+        }
         std::vector<std::string>& FEvents;
     };
     pages[1].factory = [&events](QWidget* parent) { return new TWatchPage(parent, events); };
@@ -649,8 +660,8 @@ TEST_F(WizardFlow, FactoryNumberIsCheckedAndWrittenOnce)
     ui.messages.clear();
     ui.confirmAnswers = {true};
     page->Next();
-    EXPECT_EQ(fake->takeTrace(),
-              std::vector<std::string>({"ReadSerialNumber()", "SerialNumber=0123456789", "SetSerialNumber()", "Disconnect()"}));
+    EXPECT_EQ(fake->takeTrace(), std::vector<std::string>({"ReadSerialNumber()", "SerialNumber=0123456789",
+                                                           "SetSerialNumber()", "Disconnect()"}));
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
     EXPECT_EQ(ui.messages[1].text, "Заводской номер успешно введен!\r\nПерезагрузите устройство");
@@ -848,7 +859,8 @@ TEST_F(WizardFlow, ReportPageWidthPrintAndSave)
     QFile saved(ui.saveFileName);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_TRUE(bytes.startsWith(QByteArray(14, ' ') + "\xCE\xD2\xD7\xC5\xD2 \xCE \xD0\xC5\xC3\xC8\xD1\xD2\xD0\xC0\xD6\xC8\xC8\r\n"));
+    EXPECT_TRUE(bytes.startsWith(QByteArray(14, ' ') +
+                                 "\xCE\xD2\xD7\xC5\xD2 \xCE \xD0\xC5\xC3\xC8\xD1\xD2\xD0\xC0\xD6\xC8\xC8\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), count) << bytes.toStdString();
     EXPECT_EQ(bytes.count('\n'), count);
     // a folder that is not there: the error is shown, nothing else happens

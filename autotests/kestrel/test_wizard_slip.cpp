@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-
 using Lines = std::vector<std::string>;
 
 TEST(Slip, AddStrCentresAndCutsByCharacters)
 {
     TSlip slip(10);
-    slip.AddStr("АБВ", true);          // (10 - 3) div 2 = 3 blanks
-    slip.AddStr("АБВГ", true);         // 3 blanks
-    slip.AddStr("АБВГДЕЖЗИЙКЛ", true); // longer than the width: no blanks, not cut
+    slip.AddStr("АБВ", true);             // (10 - 3) div 2 = 3 blanks
+    slip.AddStr("АБВГ", true);            // 3 blanks
+    slip.AddStr("АБВГДЕЖЗИЙКЛ", true);    // longer than the width: no blanks, not cut
     slip.AddStr("АБВГДЕЖЗИЙКЛМНОПРСТУФ"); // 21 characters, 42 bytes
     slip.AddStr("");
     slip.AddStr("1234567890");
-    EXPECT_EQ(slip.Lines(), Lines({"   АБВ", "   АБВГ", "АБВГДЕЖЗИЙКЛ", "АБВГДЕЖЗИЙ", "КЛМНОПРСТУ", "Ф", "1234567890"}));
+    EXPECT_EQ(slip.Lines(),
+              Lines({"   АБВ", "   АБВГ", "АБВГДЕЖЗИЙКЛ", "АБВГДЕЖЗИЙ", "КЛМНОПРСТУ", "Ф", "1234567890"}));
 }
 
 TEST(Slip, AWidthBelowOneDoesNotLoop)
@@ -31,7 +31,7 @@ TEST(Slip, Pairs)
 {
     TSlip slip(20);
     slip.SetRightAligned(true);
-    slip.AddPair("ИНН:", "7707083893");         // 4 + 6 blanks + 10
+    slip.AddPair("ИНН:", "7707083893");           // 4 + 6 blanks + 10
     slip.AddPair("Пользователь:", "ООО Ромашка"); // 13 + 11 > 20: one blank, then wrapped
     slip.SetRightAligned(false);
     slip.SetWidth2(8);

@@ -4,6 +4,7 @@
 
 #include "BrisaFile.h"
 #include "CodePage.h"
+#include "StringUtils.h"
 #include "fmuBeforeCloseFN.h"
 #include "fmuBrisaPages.h"
 #include "fmuCheckLink.h"
@@ -16,7 +17,6 @@
 #include "fmuSelectWorkType.h"
 #include "fmuWorkMode.h"
 #include "untRegChecks.h"
-#include "StringUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,8 +52,11 @@ protected:
 
 TEST(WizardTexts, TimeDifference)
 {
-    const std::pair<double, const char*> cases[] = {
-        {0, "время совпадает"}, {0.4, "время совпадает"}, {59, " 59 сек."}, {60, "1 мин. 0 сек."}, {125, "2 мин. 5 сек."}};
+    const std::pair<double, const char*> cases[] = {{0, "время совпадает"},
+                                                    {0.4, "время совпадает"},
+                                                    {59, " 59 сек."},
+                                                    {60, "1 мин. 0 сек."},
+                                                    {125, "2 мин. 5 сек."}};
     for (auto [seconds, text] : cases) {
         bool equal = false;
         EXPECT_EQ(TimeDiffToStr(45000.5, 45000.5 + seconds / 86400, equal), text) << seconds;
@@ -235,7 +238,8 @@ TEST_F(WizardSteps, TheStateCheckKeepsTheQueueOpenAndAsksBeforeCancellingAReceip
     page->btnCloseSessionClick();
     EXPECT_EQ(fake->callCount(TallyxMethod::SysAdminCancelCheck), 1);
     EXPECT_EQ(fake->callCount(TallyxMethod::PrintReportWithCleaning), 1);
-    EXPECT_EQ(page->lblOFDStatus->text(), "Смена закрыта. Все сообщения отправлены в ОФД.\r\nНажмите \"Далее\" для продолжения");
+    EXPECT_EQ(page->lblOFDStatus->text(),
+              "Смена закрыта. Все сообщения отправлены в ОФД.\r\nНажмите \"Далее\" для продолжения");
     EXPECT_EQ(fake->value(TallyxProp::OFDExchangeSuspended), TVariant(false));
     page->Next();
     EXPECT_EQ(GetController().NextPageClass, "TfmBeforeCloseFN");

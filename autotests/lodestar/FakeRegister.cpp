@@ -9,10 +9,7 @@ namespace {
 constexpr uint8_t STX = 0x02, ENQ = 0x05, ACK = 0x06, NAK = 0x15;
 constexpr uint16_t kPolyCcitt = 0x1021, kPolyCms = 0x8005;
 
-std::string Byte(int b)
-{
-    return std::string(1, static_cast<char>(b));
-}
+std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
 } // namespace
 
@@ -40,10 +37,7 @@ uint16_t TFakeRegister::Crc16(uint16_t Poly, const std::string& Data)
     return static_cast<uint16_t>(crc);
 }
 
-std::string TFakeRegister::Word(uint16_t Value)
-{
-    return Byte(Value & 0xFF) + Byte(Value >> 8);
-}
+std::string TFakeRegister::Word(uint16_t Value) { return Byte(Value & 0xFF) + Byte(Value >> 8); }
 
 std::string TFakeRegister::StdFrame(const std::string& Data, uint8_t CheckXor)
 {
@@ -67,10 +61,7 @@ std::string TFakeRegister::Frame2(uint16_t Number, const std::string& Data, uint
     return frame;
 }
 
-std::string TFakeRegister::SyncFrame2()
-{
-    return Byte(0x8F) + Word(0) + Word(Crc16(kPolyCcitt, Word(0)));
-}
+std::string TFakeRegister::SyncFrame2() { return Byte(0x8F) + Word(0) + Word(Crc16(kPolyCcitt, Word(0))); }
 
 std::string TFakeRegister::Frame3(uint8_t Number, const std::string& Data, uint16_t CrcXor)
 {
@@ -193,7 +184,7 @@ void TFakeRegister::Run()
                 std::lock_guard<std::mutex> guard(FLock);
                 FLine = std::move(line);
                 FUnplugged = false;
-                FHeldActive = false;  // a device plugged in afresh holds nothing
+                FHeldActive = false; // a device plugged in afresh holds nothing
                 FHeldStep = {};
                 FNakedStep.reset();
                 FInput.clear();
@@ -314,7 +305,7 @@ std::string TFakeRegister::MakeAnswer(const std::string& Command)
 void TFakeRegister::Think()
 {
     if (FBitsPerSecond != 0)
-        std::this_thread::sleep_until(FRecvClock);  // the command's last byte has arrived
+        std::this_thread::sleep_until(FRecvClock); // the command's last byte has arrived
     if (const int ms = FThinkMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -329,7 +320,7 @@ void TFakeRegister::WriteAnswerFrame(std::string Frame, TFaultStep& Step)
     Write(Step.GarbageBefore);
     if (Step.UnplugAfter >= 0) {
         Write(Frame.substr(0, static_cast<size_t>(Step.UnplugAfter)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the bytes reach the port
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the bytes reach the port
         DoUnplug();
         Step = {};
         return;
@@ -364,7 +355,7 @@ void TFakeRegister::HandleStd(uint8_t B)
         return;
     }
     if (B == ENQ) {
-        FNakedStep.reset();  // a new exchange
+        FNakedStep.reset(); // a new exchange
         if (FSilent)
             return;
         if (!held) {
@@ -473,7 +464,8 @@ void TFakeRegister::HandleP2(uint8_t B)
     if (!take(static_cast<size_t>(len) + 2))
         return;
     const std::string body = raw.substr(0, raw.size() - 2);
-    const uint16_t crc = static_cast<uint16_t>(static_cast<uint8_t>(raw[raw.size() - 2]) | (static_cast<uint8_t>(raw.back()) << 8));
+    const uint16_t crc =
+        static_cast<uint16_t>(static_cast<uint8_t>(raw[raw.size() - 2]) | (static_cast<uint8_t>(raw.back()) << 8));
     if (crc != Crc16(kPolyCcitt, body) || FSilent)
         return;
     if (len == 0) {
@@ -520,7 +512,8 @@ void TFakeRegister::HandleP3(uint8_t B)
         rest += static_cast<char>(c);
     }
     body += rest.substr(0, len);
-    const uint16_t crc = static_cast<uint16_t>(static_cast<uint8_t>(rest[len]) | (static_cast<uint8_t>(rest[len + 1]) << 8));
+    const uint16_t crc =
+        static_cast<uint16_t>(static_cast<uint8_t>(rest[len]) | (static_cast<uint8_t>(rest[len + 1]) << 8));
     if (crc != Crc16(kPolyCms, body) || FSilent)
         return;
     const auto number = static_cast<uint8_t>(body[1]);

@@ -19,25 +19,32 @@
 #include <thread>
 #include <vector>
 
-enum class TFakeProtocol { Std, P2, P3 };
-
-// What goes wrong with one command's exchange.
-struct TFaultStep {
-    bool NoReceipt = false;  // protocol 1: the command frame gets neither ACK nor NAK
-    int NakFrames = 0;  // protocol 1: NAK for this many sends of the command frame
-    std::string BeforeReceipt;  // protocol 1: written before the ACK of the command frame
-    bool NoAnswer = false;  // the command is taken but never answered
-    int BadCheck = 0;  // this many sends of the answer carry a damaged check byte or CRC
-    int TruncateBy = 0;  // bytes left off the end of the answer frame (its check)
-    std::string GarbageBefore;  // written before the answer frame
-    std::string GarbageInside;  // written after the answer frame's third byte
-    int FrameDelta = 0;  // the answer's frame number = the command's + this (stale: -1)
-    std::vector<size_t> SplitAt;  // the answer frame is written in pieces cut here...
-    int SplitGapMs = 0;  // ...with these gaps
-    int UnplugAfter = -1;  // the device is pulled out after this many bytes of the answer frame
+enum class TFakeProtocol
+{
+    Std,
+    P2,
+    P3
 };
 
-class TFakeRegister {
+// What goes wrong with one command's exchange.
+struct TFaultStep
+{
+    bool NoReceipt = false;      // protocol 1: the command frame gets neither ACK nor NAK
+    int NakFrames = 0;           // protocol 1: NAK for this many sends of the command frame
+    std::string BeforeReceipt;   // protocol 1: written before the ACK of the command frame
+    bool NoAnswer = false;       // the command is taken but never answered
+    int BadCheck = 0;            // this many sends of the answer carry a damaged check byte or CRC
+    int TruncateBy = 0;          // bytes left off the end of the answer frame (its check)
+    std::string GarbageBefore;   // written before the answer frame
+    std::string GarbageInside;   // written after the answer frame's third byte
+    int FrameDelta = 0;          // the answer's frame number = the command's + this (stale: -1)
+    std::vector<size_t> SplitAt; // the answer frame is written in pieces cut here...
+    int SplitGapMs = 0;          // ...with these gaps
+    int UnplugAfter = -1;        // the device is pulled out after this many bytes of the answer frame
+};
+
+class TFakeRegister
+{
 public:
     using TAnswerHandler = std::function<std::string(const std::string& Command)>;
 
@@ -119,7 +126,7 @@ private:
     int32_t FComNumber = 0;
     std::thread FThread;
     std::atomic<bool> FStop{false};
-    std::atomic<int> FRequest{0};  // 1 unplug, 2 replug; the thread runs it and clears it
+    std::atomic<int> FRequest{0}; // 1 unplug, 2 replug; the thread runs it and clears it
 
     mutable std::mutex FLock;
     std::deque<TFaultStep> FScript;

@@ -16,15 +16,9 @@
 #include <thread>
 
 // Bytes from hex text such as "02 01 FC FD".
-inline std::string Bytes(const std::string& Hex)
-{
-    return HexToStr(Hex);
-}
+inline std::string Bytes(const std::string& Hex) { return HexToStr(Hex); }
 
-inline std::string Hex(const std::string& Data)
-{
-    return StrToHex(Data);
-}
+inline std::string Hex(const std::string& Data) { return StrToHex(Data); }
 
 // Runs Fn and gives the EDriverError code it raised (0 when none, 1 for other exceptions).
 inline int32_t ErrorCodeOf(const std::function<void()>& Fn, std::string* Message = nullptr)
@@ -60,7 +54,8 @@ inline int64_t MsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
 }
 
-class TLine {
+class TLine
+{
 public:
     static constexpr int32_t kCom = 57;
 
@@ -78,7 +73,7 @@ public:
     std::string Received(size_t Count)
     {
         WaitUntil([&] { return Fake.Received().size() >= Count; }, 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // nothing more should come
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // nothing more should come
         return Fake.Received();
     }
 

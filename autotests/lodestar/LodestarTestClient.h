@@ -53,7 +53,8 @@ public:
     int32_t CreateObject(const std::string& classID = kLodestarClassID);
     void FreeObject(int32_t objectID);
     std::vector<int32_t> GetIDs(int32_t objectID, const std::vector<std::string>& names);
-    DataBlock::TInvokeResult Invoke(int32_t objectID, int32_t dispID, int32_t flags, const DataBlock::TDataValues& args);
+    DataBlock::TInvokeResult Invoke(int32_t objectID, int32_t dispID, int32_t flags,
+                                    const DataBlock::TDataValues& args);
 
 private:
     bool readExactly(char* buffer, size_t size, int timeoutMs);
@@ -88,7 +89,8 @@ public:
     int32_t ObjectID() const { return FObject; }
 
 private:
-    DataBlock::TDataValue call(int32_t dispID, const DataBlock::TDataValues& args = {}, int32_t flags = DISPATCH_METHOD);
+    DataBlock::TDataValue call(int32_t dispID, const DataBlock::TDataValues& args = {},
+                               int32_t flags = DISPATCH_METHOD);
     int32_t callInt(int32_t dispID, const DataBlock::TDataValues& args = {}, int32_t flags = DISPATCH_METHOD);
     std::string callText(int32_t dispID, const DataBlock::TDataValues& args = {}, int32_t flags = DISPATCH_METHOD);
 

@@ -29,7 +29,8 @@ inline void RunClients(const std::vector<std::function<void()>>& bodies, int tim
                 ADD_FAILURE() << "client thread: " << e.what();
             }
             if (--left == 0)
-                QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     }
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);

@@ -58,17 +58,14 @@ TEST(DataBlockCodec, MessagesRoundTrip)
 
 TEST(DataBlockCodec, BadHeadersAreRefused)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         uint32_t signature;
         uint32_t length;
     } cases[] = {
-        {"not a block", 0x12345678, 0},
-        {"other family", 0xDC02, 0},
-        {"high bits set", 0x1DA02, 0},
-        {"action 0", 0xDA00, 0},
-        {"unknown action", 0xDA06, 0},
-        {"length above the cap", 0xDA02, 1025},
+        {"not a block", 0x12345678, 0}, {"other family", 0xDC02, 0},   {"high bits set", 0x1DA02, 0},
+        {"action 0", 0xDA00, 0},        {"unknown action", 0xDA06, 0}, {"length above the cap", 0xDA02, 1025},
     };
     for (const auto& c : cases) {
         std::string header = EncodeBlock(c.signature, {});
@@ -85,13 +82,13 @@ TEST(DataBlockCodec, BadHeadersAreRefused)
 TEST(DataBlockCodec, MalformedPayloadsAreRefused)
 {
     const std::string cases[] = {
-        bytes({}),                                  // nothing
-        bytes({3, 5, 0, 0, 0, 'a'}),               // text shorter than its length
-        bytes({3, 0xFF, 0xFF, 0xFF, 0xFF}),        // huge text length
-        bytes({9}),                                 // unknown tag
-        bytes({2, 1, 0}),                           // integer cut short
-        bytes({3, 0, 0, 0, 0, 0}),                 // trailing byte
-        bytes({2, 1, 0, 0, 0}),                     // integer where text is expected
+        bytes({}),                          // nothing
+        bytes({3, 5, 0, 0, 0, 'a'}),        // text shorter than its length
+        bytes({3, 0xFF, 0xFF, 0xFF, 0xFF}), // huge text length
+        bytes({9}),                         // unknown tag
+        bytes({2, 1, 0}),                   // integer cut short
+        bytes({3, 0, 0, 0, 0, 0}),          // trailing byte
+        bytes({2, 1, 0, 0, 0}),             // integer where text is expected
     };
     for (const auto& payload : cases)
         EXPECT_THROW(DecodeCreateObject(payload), EDataBlockError);
@@ -111,9 +108,17 @@ TEST(DataBlockCodec, MalformedPayloadsAreRefused)
 class TStubLodestar : public ILodestar
 {
 public:
-    int32_t OpenPort(int32_t p, int32_t b, int32_t t) override { last = "OpenPort " + std::to_string(p) + " " + std::to_string(b) + " " + std::to_string(t); return 0; }
+    int32_t OpenPort(int32_t p, int32_t b, int32_t t) override
+    {
+        last = "OpenPort " + std::to_string(p) + " " + std::to_string(b) + " " + std::to_string(t);
+        return 0;
+    }
     int32_t ClosePort() override { throw std::runtime_error("boom"); }
-    std::string SendData(int32_t, const std::string& tx, int32_t& code) override { code = 7; return tx + "!"; }
+    std::string SendData(int32_t, const std::string& tx, int32_t& code) override
+    {
+        code = 7;
+        return tx + "!";
+    }
     std::string FileVersion() override { return "1.0"; }
     std::string ResultDescription() override { return {}; }
     int32_t OpenCheck(int32_t, int32_t) override { return 0; }
@@ -155,7 +160,8 @@ TEST(LodestarDispatch, CallsReachTheObjectAndFailuresBecomeStatuses)
     LodestarInvoke(o, 201, DISPATCH_PROPERTYPUT, {int32_t(2)});
     EXPECT_EQ(LodestarInvoke(o, 201, DISPATCH_PROPERTYGET, {}).Result, TDataValue(int32_t(2)));
 
-    struct Case {
+    struct Case
+    {
         int32_t dispID, flags;
         TDataValues args;
         int32_t status;

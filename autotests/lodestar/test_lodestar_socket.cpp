@@ -39,10 +39,7 @@ TSocketLimits smallLimits()
     return limits;
 }
 
-std::string fileVersion(TBlockConnection& c, int32_t object)
-{
-    return TRemoteLodestar(c, object).FileVersion();
-}
+std::string fileVersion(TBlockConnection& c, int32_t object) { return TRemoteLodestar(c, object).FileVersion(); }
 
 TEST(SocketService, BadInputEndsOnlyThatConnection)
 {
@@ -54,7 +51,8 @@ TEST(SocketService, BadInputEndsOnlyThatConnection)
     TBlockWriter badTag;
     badTag.AddInt(1).AddInt(7).AddInt(DISPATCH_PROPERTYGET).AddInt(1);
     std::string malformed = badTag.Payload() + std::string(1, '\x09');
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string bytes;
         bool halfClose;
@@ -186,7 +184,8 @@ TEST(SocketService, LocalSocketIsPrivateAndNotTakenOver)
     TSocketDispatcher server;
     QString error;
     ASSERT_TRUE(server.ListenLocal(path, &error)) << error.toStdString();
-    struct stat st{};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -359,7 +358,8 @@ TEST(Registration, AnExistingRecordGainsTheEntryOnce)
 
 TEST(ServerSettingsTest, CommandLineSwitches)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> args;
         int32_t port;
         bool tcp, autoClose, autoCancel;

@@ -48,7 +48,8 @@ protected:
 TEST_F(WindowTest, CaptionNamesVersionAndWidth)
 {
     TfmMain fm({});
-    EXPECT_EQ(fm.windowTitle().toStdString(), "Лоудстар " + GetFileVersionInfoStr() + (sizeof(void*) == 8 ? " (64-bit)" : " (32-bit)"));
+    EXPECT_EQ(fm.windowTitle().toStdString(),
+              "Лоудстар " + GetFileVersionInfoStr() + (sizeof(void*) == 8 ? " (64-bit)" : " (32-bit)"));
 }
 
 TEST_F(WindowTest, NoSavedSettingsShowZeroSecondsAndTheStartSavesThem)
@@ -99,7 +100,8 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
     EXPECT_FALSE(ServerSettings.TCPEnabled);
     EXPECT_EQ(fm.Server()->Server(), nullptr);
     EXPECT_TRUE(fm.lblTCPError->isVisibleTo(&fm));
-    EXPECT_TRUE(fm.lblTCPError->text().contains(QString::number(taken.serverPort()))) << fm.lblTCPError->text().toStdString();
+    EXPECT_TRUE(fm.lblTCPError->text().contains(QString::number(taken.serverPort())))
+        << fm.lblTCPError->text().toStdString();
     EXPECT_TRUE(readRegistry().TCPEnabled);
 
     // A later apply of another setting keeps the user's wish for TCP in the registry.
@@ -240,9 +242,9 @@ TEST(ServerSettingsTest, SerialPortMapComesFromTheSettings)
         ASSERT_TRUE(reg.OpenKey(kSerialPortsKey, true));
         reg.WriteString("COM3", "/dev/ttyUSB0");
         reg.WriteString("com7", " /dev/ttyACM1 ");
-        reg.WriteString("COM0", "/dev/null");   // no port 0
-        reg.WriteString("COM4", "ttyUSB1");     // not a device path
-        reg.WriteInteger("COM5", 5);            // wrong type
+        reg.WriteString("COM0", "/dev/null"); // no port 0
+        reg.WriteString("COM4", "ttyUSB1");   // not a device path
+        reg.WriteInteger("COM5", 5);          // wrong type
         reg.WriteString("Other", "/dev/ttyS9");
     }
     EXPECT_EQ(LoadSerialPortMap(), 2);

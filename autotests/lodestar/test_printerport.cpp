@@ -14,7 +14,8 @@ constexpr int32_t kCom = 23;
 constexpr int32_t kClientA = 101, kClientB = 102;
 
 // A fake register on COM 23, the settings restored afterwards, and the list's change events.
-class PrinterPortTest : public ::testing::Test {
+class PrinterPortTest : public ::testing::Test
+{
 protected:
     PrinterPortTest()
     {
@@ -82,7 +83,7 @@ TEST_F(PrinterPortTest, ClientsOfOneNumberShareOnePortOfTheFirstProtocolType)
     EXPECT_EQ(portsLink.Owner().ItemByID(port.ID()), &port);
     EXPECT_TRUE(port.GetOpened());
 
-    Send(port, Bytes("FC"));  // protocol 1 on the line: ENQ first
+    Send(port, Bytes("FC")); // protocol 1 on the line: ENQ first
     EXPECT_EQ(Hex(port.GetAnswer()), Hex(TFakeRegister::DefaultAnswer(Bytes("FC"))));
     EXPECT_EQ(Hex(port.GetRawTxData()), Hex(TFakeRegister::StdFrame(Bytes("FC"))));
     EXPECT_EQ(fake.Received().substr(0, 1), "\x05");
@@ -90,14 +91,14 @@ TEST_F(PrinterPortTest, ClientsOfOneNumberShareOnePortOfTheFirstProtocolType)
     const int32_t id = port.ID();
     a.reset();
     EXPECT_EQ(portsLink.Owner().Count(), 1);
-    b.reset();  // the last link: the port closes and leaves the list
+    b.reset(); // the last link: the port closes and leaves the list
     EXPECT_EQ(portsLink.Owner().Count(), 0);
     EXPECT_EQ((Events()), (std::vector<std::pair<int32_t, TChangeType>>{{id, ctInsert}, {id, ctRemove}}));
 
     // A port of protocol type 7 speaks protocol 1.
     auto c = Connect(7);
     EXPECT_EQ(c->Owner().ProtocolType(), 7);
-    ASSERT_TRUE(WaitUntil([&] { return fake.Received().size() >= 6; }));  // the first exchange
+    ASSERT_TRUE(WaitUntil([&] { return fake.Received().size() >= 6; })); // the first exchange
     fake.ClearRecords();
     Send(c->Owner(), Bytes("FC"));
     EXPECT_EQ(fake.Received().substr(0, 1), "\x05");
@@ -109,11 +110,11 @@ TEST_F(PrinterPortTest, LocksAreAdvisoryAndExclusive)
     TPrinterPort& port = a->Owner();
     EXPECT_TRUE(port.LockPort({kClientA, 11, "AppA", "HostA"}));
     EXPECT_FALSE(port.LockPort({kClientB, 22, "AppB", "HostB"}));
-    EXPECT_TRUE(port.LockPort({kClientA, 11, "AppA2", "HostA"}));  // the holder refreshes it
+    EXPECT_TRUE(port.LockPort({kClientA, 11, "AppA2", "HostA"})); // the holder refreshes it
     EXPECT_EQ(port.LockerID(), kClientA);
     EXPECT_EQ(port.Locker().AppName, "AppA2");
 
-    Send(port, Bytes("FC"));  // B's commands still go through
+    Send(port, Bytes("FC")); // B's commands still go through
     EXPECT_EQ(port.GetResultCode(), 0);
 
     EXPECT_FALSE(port.UnlockPort(kClientB));
@@ -121,14 +122,14 @@ TEST_F(PrinterPortTest, LocksAreAdvisoryAndExclusive)
     EXPECT_TRUE(port.UnlockPort(kClientA));
     EXPECT_FALSE(port.Locked());
     EXPECT_EQ(port.LockerID(), 0);
-    EXPECT_EQ(port.Locker().AppName, "AppA2");  // the names stay
+    EXPECT_EQ(port.Locker().AppName, "AppA2"); // the names stay
     EXPECT_TRUE(port.LockPort({kClientB, 22, "AppB", "HostB"}));
-    EXPECT_TRUE(port.UnlockPort(0));  // 0 releases whoever holds it
+    EXPECT_TRUE(port.UnlockPort(0)); // 0 releases whoever holds it
     EXPECT_TRUE(port.UnlockPort(0));
     int changes = 0;
     for (auto& e : Events())
         changes += e.second == ctChange;
-    EXPECT_EQ(changes, 6);  // refusals raise nothing
+    EXPECT_EQ(changes, 6); // refusals raise nothing
 }
 
 TEST_F(PrinterPortTest, ResultCodeIsTheAnswersErrorByte)
@@ -136,8 +137,8 @@ TEST_F(PrinterPortTest, ResultCodeIsTheAnswersErrorByte)
     auto a = Connect();
     TPrinterPort& port = a->Owner();
     const std::vector<std::pair<const char*, int32_t>> cases = {
-        {"", 0}, {"FC", 0}, {"FC 00", 0}, {"FC 05", 5}, {"FC 05 11 22", 5}, {"FC 00 11", 0},
-        {"FF", 0}, {"FF 01", 0}, {"FF 01 07", 7}, {"FF 01 07 00", 7},
+        {"", 0},         {"FC", 0}, {"FC 00", 0}, {"FC 05", 5},    {"FC 05 11 22", 5},
+        {"FC 00 11", 0}, {"FF", 0}, {"FF 01", 0}, {"FF 01 07", 7}, {"FF 01 07 00", 7},
     };
     for (const auto& [answer, code] : cases) {
         fake.SetAnswerHandler([&](const std::string&) { return Bytes(answer); });
@@ -198,7 +199,7 @@ TEST_F(PrinterPortTest, IdleLockIsReleasedAndCommandsKeepIt)
     TPrinterPort& port = a->Owner();
     portsLink.Owner().UpdateTimers();
     ASSERT_TRUE(port.LockPort({kClientA, 1, "App", "Host"}));
-    for (int i = 0; i < 8; ++i) {  // a command every 40 ms keeps the lock
+    for (int i = 0; i < 8; ++i) { // a command every 40 ms keeps the lock
         QTest::qWait(40);
         Send(port, Bytes("FC"));
         ASSERT_TRUE(port.Locked()) << i;
@@ -256,10 +257,10 @@ TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
     ServerSettings.AutoRecCancel = true;
     ServerSettings.CloseTimeout = 40;
     const std::vector<std::string> answers = {
-        StatusAnswer(0x01, 0x08),  // byte 17 would read as mode 8: not the mode byte
-        Bytes("11 05"),  // a 2-byte error answer
-        Bytes("FF 11"),  // FF answers shorter than 3 bytes
-        StatusAnswer(0x48, 0x00).replace(1, 1, "\x33"),  // an error byte
+        StatusAnswer(0x01, 0x08),                       // byte 17 would read as mode 8: not the mode byte
+        Bytes("11 05"),                                 // a 2-byte error answer
+        Bytes("FF 11"),                                 // FF answers shorter than 3 bytes
+        StatusAnswer(0x48, 0x00).replace(1, 1, "\x33"), // an error byte
     };
     for (const std::string& status : answers) {
         fake.ClearRecords();
@@ -270,7 +271,7 @@ TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
         portsLink.Owner().UpdateTimers();
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake.Commands().size() >= 2; }, 2000)) << Hex(status);
         for (const std::string& cmd : fake.Commands())
-            EXPECT_EQ(Hex(cmd), "11 07 00 00 00");  // status again on the next tick, never a cancel
+            EXPECT_EQ(Hex(cmd), "11 07 00 00 00"); // status again on the next tick, never a cancel
         EXPECT_TRUE(port.CheckOpened());
         port.CloseCheck();
     }
@@ -284,12 +285,12 @@ TEST_F(PrinterPortTest, NoStatusWhileThePortIsClosedOrNoReceiptIsOpen)
     auto a = Connect();
     TPrinterPort& port = a->Owner();
     portsLink.Owner().UpdateTimers();
-    QTest::qWait(120);  // no receipt open
+    QTest::qWait(120); // no receipt open
     port.OpenCheck(1);
     port.ClosePort(kClientA);
     ServerSettings.AutoPortClose = true;
     portsLink.Owner().UpdateTimers();
-    QTest::qWait(120);  // port closed
+    QTest::qWait(120); // port closed
     EXPECT_TRUE(fake.Commands().empty());
 }
 
@@ -317,8 +318,8 @@ TEST(StatusRecTest, FieldsAreReadAtTheirOffsets)
     EXPECT_EQ(s.VersionFR, "\x02\x03");
     EXPECT_EQ(s.BuildFR, 0x0504);
     EXPECT_EQ(s.DocNumber, 0x0B0A);
-    EXPECT_EQ(s.ModeFr, 14);  // answer byte 15
-    EXPECT_EQ(s.PortFR, 16);  // answer byte 17
+    EXPECT_EQ(s.ModeFr, 14); // answer byte 15
+    EXPECT_EQ(s.PortFR, 16); // answer byte 17
     EXPECT_EQ(s.VersionFP, "\x11\x12");
     EXPECT_EQ(s.SerialNumber, 0x2221201Fu);
     EXPECT_EQ(s.INN, data.substr(40, 6));

@@ -5,7 +5,7 @@
 namespace {
 
 const std::string kCommand = Bytes("FC");
-const std::string kFrame = Bytes("02 01 FC FD");  // STX, LEN, data, LEN xor data
+const std::string kFrame = Bytes("02 01 FC FD"); // STX, LEN, data, LEN xor data
 const std::string kAnswer = Bytes("FC 00 11 22");
 const std::string kAnswerFrame = Bytes("02 04 FC 00 11 22 CB");
 const std::string ENQ = Bytes("05"), ACK = Bytes("06"), NAK = Bytes("15");
@@ -18,7 +18,8 @@ std::string Times(const std::string& s, int n)
     return r;
 }
 
-class Protocol1Test : public ::testing::Test {
+class Protocol1Test : public ::testing::Test
+{
 protected:
     Protocol1Test()
     {
@@ -53,7 +54,7 @@ TEST_F(Protocol1Test, CommandAfterNakToEnq)
     protocol->Send(command);
     EXPECT_EQ(Hex(command.Answer), Hex(kAnswer));
     EXPECT_EQ(Hex(command.TxData), Hex(kFrame));
-    EXPECT_EQ(Hex(command.RxData), Hex(kAnswerFrame));  // receipts are not part of it
+    EXPECT_EQ(Hex(command.RxData), Hex(kAnswerFrame)); // receipts are not part of it
     EXPECT_TRUE(line.Params.ENQSent);
     EXPECT_EQ(Hex(line.Received(6)), Hex(ENQ + kFrame + ACK));
     EXPECT_EQ(Hex(line.Fake.Sent()), Hex(NAK + ACK + kAnswerFrame));
@@ -80,7 +81,7 @@ TEST_F(Protocol1Test, EmptyAnswerAndNoAnswerCommand)
     TCommandRec noAnswer = command;
     noAnswer.Code = 0xFE;
     noAnswer.Command = Bytes("FE FB 01");
-    line.Received(6);  // the first exchange, to its ACK
+    line.Received(6); // the first exchange, to its ACK
     line.Fake.ClearRecords();
     protocol->Send(noAnswer);
     EXPECT_EQ(Hex(noAnswer.TxData), Hex(kFrame)) << "left as it was";
@@ -102,7 +103,7 @@ TEST_F(Protocol1Test, Code2AnswerWithFiveInTheThirdByteIsMasked)
     protocol->Send(command);
     EXPECT_EQ(Hex(command.Answer), Hex(answer.substr(0, 5) + std::string(32, '\xFF')));
     const std::string expected = ENQ + protocol->Encode(command.Command) + ACK;
-    EXPECT_EQ(Hex(line.Received(expected.size())), Hex(expected));  // the device got ACK
+    EXPECT_EQ(Hex(line.Received(expected.size())), Hex(expected)); // the device got ACK
 
     // Short answers are not masked.
     line.Fake.SetAnswerHandler([](const std::string&) { return Bytes("02 00 05"); });
@@ -111,11 +112,12 @@ TEST_F(Protocol1Test, Code2AnswerWithFiveInTheThirdByteIsMasked)
 }
 
 // One fault of the device; what the server wrote, its result and its counters.
-struct TFaultCase {
+struct TFaultCase
+{
     const char* Name;
     std::vector<TFaultStep> Script;
-    std::string Expected;  // the server's bytes on the line
-    int32_t Code;  // 0: success with the normal answer
+    std::string Expected; // the server's bytes on the line
+    int32_t Code;         // 0: success with the normal answer
     int32_t NakCount;
     bool Silent = false;
     bool Babble = false;
@@ -158,7 +160,8 @@ std::vector<TFaultCase> FaultCases()
     };
 }
 
-class Protocol1FaultTest : public Protocol1Test, public ::testing::WithParamInterface<TFaultCase> {};
+class Protocol1FaultTest : public Protocol1Test, public ::testing::WithParamInterface<TFaultCase>
+{};
 
 TEST_P(Protocol1FaultTest, LineResultAndCounters)
 {
@@ -174,7 +177,7 @@ TEST_P(Protocol1FaultTest, LineResultAndCounters)
     EXPECT_EQ(line.Params.NakCount, c.NakCount);
     EXPECT_EQ(line.Params.ENQSent, c.Code == 0);
     std::string received = line.Received(c.Expected.size());
-    if (c.Babble)  // the drains read for a while; only the server's bytes count
+    if (c.Babble) // the drains read for a while; only the server's bytes count
         received.erase(std::remove(received.begin(), received.end(), '\x55'), received.end());
     EXPECT_EQ(Hex(received), Hex(c.Expected));
     if (c.Code == 0) {

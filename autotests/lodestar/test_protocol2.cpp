@@ -6,14 +6,12 @@ namespace {
 
 const std::string kCommand = Bytes("FC");
 const std::string kSync = Bytes("8F 00 00 0F 1D");
-constexpr uint16_t kDeviceNumber = 0x1233;  // the device's number at synchronisation
+constexpr uint16_t kDeviceNumber = 0x1233; // the device's number at synchronisation
 
-std::string Frame(uint16_t number, const std::string& data = kCommand)
+std::string Frame(uint16_t number, const std::string& data = kCommand) { return TFakeRegister::Frame2(number, data); }
+
+class Protocol2Test : public ::testing::Test
 {
-    return TFakeRegister::Frame2(number, data);
-}
-
-class Protocol2Test : public ::testing::Test {
 protected:
     Protocol2Test()
     {
@@ -76,7 +74,7 @@ TEST_F(Protocol2Test, FirstCommandSynchronisesThenCarriesTheNextNumber)
     EXPECT_EQ(Hex(command.TxData), Hex(Frame(kDeviceNumber + 1)));
     const std::string reply = Frame(kDeviceNumber, "");
     const std::string answer = Frame(kDeviceNumber + 1, TFakeRegister::DefaultAnswer(kCommand));
-    EXPECT_EQ(Hex(command.RxData), Hex(reply + answer));  // the synchronisation reply too
+    EXPECT_EQ(Hex(command.RxData), Hex(reply + answer)); // the synchronisation reply too
     EXPECT_EQ(Hex(line.Received(kSync.size() + 6)), Hex(kSync + Frame(kDeviceNumber + 1)));
     EXPECT_EQ(protocol->FrameNumber(), kDeviceNumber + 2);
 
@@ -105,7 +103,8 @@ TEST_F(Protocol2Test, AnswersWithEscapesAtBlockEnds)
     }
 }
 
-struct TFaultCase {
+struct TFaultCase
+{
     const char* Name;
     std::vector<TFaultStep> Script;
     // The server's frames: 'S' synchronisation, digits the command numbered device + n.
@@ -127,7 +126,7 @@ std::vector<TFaultCase> FaultCases()
     noAnswer.NoAnswer = true;
     bad.BadCheck = 1;
     stale.FrameDelta = -1;
-    garbage.GarbageBefore = Bytes("55 9F 81 00 AA 8F");  // the escaped 8F is taken as a start
+    garbage.GarbageBefore = Bytes("55 9F 81 00 AA 8F"); // the escaped 8F is taken as a start
     inside.GarbageInside = Bytes("55 55");
     split.SplitAt = {2, 5};
     split.SplitGapMs = 30;
@@ -146,7 +145,8 @@ std::vector<TFaultCase> FaultCases()
     };
 }
 
-class Protocol2FaultTest : public Protocol2Test, public ::testing::WithParamInterface<TFaultCase> {};
+class Protocol2FaultTest : public Protocol2Test, public ::testing::WithParamInterface<TFaultCase>
+{};
 
 TEST_P(Protocol2FaultTest, LineAndResult)
 {
@@ -220,7 +220,7 @@ TEST_F(Protocol2Test, DeviceRemovedInTheMiddleOfTheAnswer)
 
     line.Fake.Replug();
     line.Fake.ClearRecords();
-    protocol->Send(command);  // same number again; the port reopens
+    protocol->Send(command); // same number again; the port reopens
     EXPECT_EQ(Hex(line.Received(6)), Hex(Frame(kDeviceNumber + 2)));
     EXPECT_EQ(Hex(command.Answer), Hex(TFakeRegister::DefaultAnswer(kCommand)));
 }

@@ -7,12 +7,10 @@ namespace {
 const std::string kCommand = Bytes("FC");
 const std::string PSEL = Bytes("90");
 
-std::string Frame(uint8_t number, const std::string& data = kCommand)
-{
-    return TFakeRegister::Frame3(number, data);
-}
+std::string Frame(uint8_t number, const std::string& data = kCommand) { return TFakeRegister::Frame3(number, data); }
 
-class Protocol3Test : public ::testing::Test {
+class Protocol3Test : public ::testing::Test
+{
 protected:
     Protocol3Test()
     {
@@ -49,7 +47,7 @@ TEST_F(Protocol3Test, SelectionThenFrameNumberedFromTwo)
 {
     protocol->Send(command);
     EXPECT_EQ(Hex(command.Answer), Hex(TFakeRegister::DefaultAnswer(kCommand)));
-    EXPECT_EQ(Hex(command.TxData), Hex(Frame(2)));  // PSEL is not part of it
+    EXPECT_EQ(Hex(command.TxData), Hex(Frame(2))); // PSEL is not part of it
     EXPECT_EQ(Hex(command.RxData), Hex(Frame(2, TFakeRegister::DefaultAnswer(kCommand))));
     EXPECT_EQ(Hex(line.Received(8)), Hex(PSEL + Frame(2)));
     EXPECT_EQ(Hex(line.Fake.Sent()), Hex(Bytes("91") + Frame(2, TFakeRegister::DefaultAnswer(kCommand))));
@@ -72,12 +70,13 @@ TEST_F(Protocol3Test, SelectionRefusedOrUnanswered)
         std::string message;
         EXPECT_EQ(ErrorCodeOf([&] { protocol->Send(command); }, &message), 1) << reply;
         EXPECT_EQ(message, "Многоканальный протокол не поддерживается.");
-        EXPECT_EQ(Hex(line.Received(1)), "90");  // nothing else is written
+        EXPECT_EQ(Hex(line.Received(1)), "90"); // nothing else is written
         EXPECT_EQ(protocol->FrameNumber(), 1);
     }
 }
 
-struct TFaultCase {
+struct TFaultCase
+{
     const char* Name;
     TFaultStep Step;
     int32_t Code;
@@ -105,7 +104,8 @@ std::vector<TFaultCase> FaultCases()
     return cases;
 }
 
-class Protocol3FaultTest : public Protocol3Test, public ::testing::WithParamInterface<TFaultCase> {};
+class Protocol3FaultTest : public Protocol3Test, public ::testing::WithParamInterface<TFaultCase>
+{};
 
 TEST_P(Protocol3FaultTest, ResultAndTimeoutRestored)
 {
@@ -116,7 +116,7 @@ TEST_P(Protocol3FaultTest, ResultAndTimeoutRestored)
     EXPECT_EQ(ErrorCodeOf([&] { protocol->Send(command); }), c.Code);
     EXPECT_LT(MsSince(start), 2000);
     EXPECT_EQ(Hex(line.Received(8)), Hex(PSEL + Frame(2)));
-    EXPECT_EQ(line.Params.Timeout, 100);  // the connection's own again
+    EXPECT_EQ(line.Params.Timeout, 100); // the connection's own again
     if (c.Code == 0) {
         EXPECT_EQ(Hex(command.Answer), Hex(TFakeRegister::DefaultAnswer(kCommand)));
     } else {

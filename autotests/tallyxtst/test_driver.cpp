@@ -70,7 +70,7 @@ TEST(Driver, ModelParameterAccessors)
 
 TEST(Driver, IsModelType2Table)
 {
-    const std::pair<int, bool> cases[] = {{15, false}, {16, true}, {17, false}, {46, true}, {47, false},
+    const std::pair<int, bool> cases[] = {{15, false}, {16, true}, {17, false}, {46, true},  {47, false},
                                           {48, false}, {19, true}, {0, false},  {-1, false}, {1 << 30, false}};
     for (auto [model, expected] : cases)
         EXPECT_EQ(TDriver::IsModelType2(model), expected) << model;

@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",           "TfmFNFiscalization",   "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent",      "TfmFNTag",             "TfmFNCheckAttributes"};
+const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
+                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes"};
 
 const TPageEntry* findEntry(const char* className)
 {

@@ -71,10 +71,21 @@ TEST(PageConvert, KopecksAreTruncatedFromTheExactText)
         bool ok;
         int64_t kopecks;
     } cases[] = {
-        {"0.29", true, 29},   {"0,29", true, 29},       {"1.13", true, 113},       {"4.35", true, 435},
-        {"12.5", true, 1250}, {"12.999", true, 1299},   {"1 000,5", true, 100050}, {"0", true, 0},
-        {"-1", false, 0},     {"", false, 0},           {"1e2", false, 0},         {"inf", false, 0},
-        {".", false, 0},      {"10995116277", true, 1099511627700}, {"10995116277.01", false, 0},
+        {"0.29", true, 29},
+        {"0,29", true, 29},
+        {"1.13", true, 113},
+        {"4.35", true, 435},
+        {"12.5", true, 1250},
+        {"12.999", true, 1299},
+        {"1 000,5", true, 100050},
+        {"0", true, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"1e2", false, 0},
+        {"inf", false, 0},
+        {".", false, 0},
+        {"10995116277", true, 1099511627700},
+        {"10995116277.01", false, 0},
     };
     for (const Case& c : cases) {
         int64_t kopecks = -1;

@@ -58,11 +58,15 @@ TEST_F(ReceiptPage, ReceiptButtons)
     } cases[] = {
         {page.btnOpenCheck, [&] { page.cbCheckType->setCurrentIndex(2); }, {"CheckType=1", "OpenCheck()"}, ""},
         {page.btnOpenCheck, [&] { page.cbCheckType->setCurrentIndex(1); }, {"CheckType=2", "OpenCheck()"}, ""},
-        {page.btnFNOpenCorrectionReceipt, [&] { page.cbCheckType->setCurrentIndex(3); },
-         {"CheckType=3", "FNOpenCheckCorrection()"}, ""},
+        {page.btnFNOpenCorrectionReceipt,
+         [&] { page.cbCheckType->setCurrentIndex(3); },
+         {"CheckType=3", "FNOpenCheckCorrection()"},
+         ""},
         {page.btnCancelCheck, nullptr, {"SysAdminCancelCheck()", "OperationBlockFirstString=0"}, ""},
         {page.btnCashIncome, [&] { page.edtSumm1->setText("0,29"); }, {"Summ1=2900", "CashIncome()"}, "прежний"},
-        {page.btnCashOutcome, [&] { page.edtSumm1->setText("1 012.5"); }, {"Summ1=10125000", "CashOutcome()"},
+        {page.btnCashOutcome,
+         [&] { page.edtSumm1->setText("1 012.5"); },
+         {"Summ1=10125000", "CashOutcome()"},
          "прежний"},
         {page.btnContinuePrint, nullptr, {"ContinuePrint()"}, "прежний"},
         {page.btnRepeatDocument, nullptr, {"RepeatDocument()"}, "прежний"},
@@ -71,7 +75,8 @@ TEST_F(ReceiptPage, ReceiptButtons)
              set(TallyxProp::PointPosition, true);
              set(TallyxProp::Summ1, int64_t{1234567});
          },
-         {"CheckSubTotal()"}, "Подытог чека: 123,46"},
+         {"CheckSubTotal()"},
+         "Подытог чека: 123,46"},
         {page.btnSubtotal, [&] { fake->setResult(TallyxMethod::CheckSubTotal, 1); }, {"CheckSubTotal()"}, ""},
         {page.btnFNGetClearableSumm,
          [&] {
@@ -80,10 +85,13 @@ TEST_F(ReceiptPage, ReceiptButtons)
              set(TallyxProp::Summ3, int64_t{12345});
              set(TallyxProp::Summ4, int64_t{-10000});
          },
-         {"FNGetNonClearableSumm()"}, "Сумма 1: 100,5\nСумма 2: 0\nСумма 3: 1,2345\nСумма 4: -1"},
+         {"FNGetNonClearableSumm()"},
+         "Сумма 1: 100,5\nСумма 2: 0\nСумма 3: 1,2345\nСумма 4: -1"},
         // A failed query shows no stale sums.
-        {page.btnFNGetClearableSumm, [&] { fake->setResult(TallyxMethod::FNGetNonClearableSumm, 1); },
-         {"FNGetNonClearableSumm()"}, ""},
+        {page.btnFNGetClearableSumm,
+         [&] { fake->setResult(TallyxMethod::FNGetNonClearableSumm, 1); },
+         {"FNGetNonClearableSumm()"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
@@ -187,13 +195,32 @@ TEST_F(ReceiptPage, ClosingVariantsSendTheAcceptedExtraSumsAndTheirTaxValues)
     set(TallyxProp::DocumentNumber, 77);
     set(TallyxProp::FiscalSign, -1);
     page.btnFNCloseCheckEx->click();
-    EXPECT_EQ(take(), (Trace{"Summ1=1000000",     "Summ2=0",         "Summ3=15000",       "Summ4=0",
-                             "Summ5=0",           "Summ6=0",         "Summ7=0",           "Summ8=0",
-                             "Summ9=0",           "Summ10=0",        "Summ11=0",          "Summ12=0",
-                             "Summ13=20000",      "Summ14=0",        "Summ15=0",          "Summ16=100",
-                             "TaxValue1=166700",  "TaxValue2=0",     "TaxValue3=0",       "TaxValue4=0",
-                             "TaxValue5=0",       "TaxValue6=0",     "RoundingSumm=15",   "TaxType=32",
-                             "StringForPrinting=Строка для печати", "FNCloseCheckEx()"}));
+    EXPECT_EQ(take(), (Trace{"Summ1=1000000",
+                             "Summ2=0",
+                             "Summ3=15000",
+                             "Summ4=0",
+                             "Summ5=0",
+                             "Summ6=0",
+                             "Summ7=0",
+                             "Summ8=0",
+                             "Summ9=0",
+                             "Summ10=0",
+                             "Summ11=0",
+                             "Summ12=0",
+                             "Summ13=20000",
+                             "Summ14=0",
+                             "Summ15=0",
+                             "Summ16=100",
+                             "TaxValue1=166700",
+                             "TaxValue2=0",
+                             "TaxValue3=0",
+                             "TaxValue4=0",
+                             "TaxValue5=0",
+                             "TaxValue6=0",
+                             "RoundingSumm=15",
+                             "TaxType=32",
+                             "StringForPrinting=Строка для печати",
+                             "FNCloseCheckEx()"}));
     EXPECT_EQ(memoText(page.memResult), "Сдача: 123,45\n№ ФД : 77\nФП   : 4294967295");
 
     page.FNCloseCheckEx3->click();
@@ -257,16 +284,35 @@ TEST_F(ReceiptPage, ItemWithAgentSendsTheItemBoundTagsAfterASuccessfulItem)
     p.operation->btnFNOperationAgent->click();
     const Trace trace = take();
     const auto item = std::find(trace.begin(), trace.end(), "FNOperation()");
-    EXPECT_EQ(Trace(item, trace.end()),
-              (Trace{"FNOperation()",
-                     "TagNumber=1222", "TagType=0", "TagValueInt=4", "FNSendTagOperation()",
-                     "TagID=0", "TagNumber=1223", "FNBeginSTLVTag()",
-                     "TagNumber=1073", "TagType=7", "TagValueStr=+79001112233", "FNAddTag()",
-                     "TagID=41", "TagNumber=1223", "FNSendSTLVTagOperation()",
-                     "TagNumber=1226", "TagType=7", "TagValueStr=7707083893", "FNSendTagOperation()",
-                     "TagID=0", "TagNumber=1224", "FNBeginSTLVTag()",
-                     "TagNumber=1171", "TagType=7", "TagValueStr=+79004445566", "FNAddTag()",
-                     "TagID=42", "TagNumber=1224", "FNSendSTLVTagOperation()"}));
+    EXPECT_EQ(Trace(item, trace.end()), (Trace{"FNOperation()",
+                                               "TagNumber=1222",
+                                               "TagType=0",
+                                               "TagValueInt=4",
+                                               "FNSendTagOperation()",
+                                               "TagID=0",
+                                               "TagNumber=1223",
+                                               "FNBeginSTLVTag()",
+                                               "TagNumber=1073",
+                                               "TagType=7",
+                                               "TagValueStr=+79001112233",
+                                               "FNAddTag()",
+                                               "TagID=41",
+                                               "TagNumber=1223",
+                                               "FNSendSTLVTagOperation()",
+                                               "TagNumber=1226",
+                                               "TagType=7",
+                                               "TagValueStr=7707083893",
+                                               "FNSendTagOperation()",
+                                               "TagID=0",
+                                               "TagNumber=1224",
+                                               "FNBeginSTLVTag()",
+                                               "TagNumber=1171",
+                                               "TagType=7",
+                                               "TagValueStr=+79004445566",
+                                               "FNAddTag()",
+                                               "TagID=42",
+                                               "TagNumber=1224",
+                                               "FNSendSTLVTagOperation()"}));
 
     // A failed item sends no agent tag.
     fake->setResult(TallyxMethod::FNOperation, 1);
@@ -285,8 +331,7 @@ TEST_F(ReceiptPage, ItemWithAgentNeedsTheAgentPage)
 }
 
 class AgentPage : public ReceiptPage
-{
-};
+{};
 
 TEST_F(AgentPage, SignAndDataByChoice)
 {
@@ -307,9 +352,9 @@ TEST_F(AgentPage, SignAndDataByChoice)
     page.edt1016->setText("");
     page.btnSendAgentData->click();
     EXPECT_EQ(take(), (Trace{"TagNumber=1075", "TagType=7", "TagValueStr=+7 900 111-22-33", "FNSendTag()",
-                             "TagNumber=1075", "TagType=7", "TagValueStr=+79002223344", "FNSendTag()",
-                             "TagNumber=1044", "TagType=7", "TagValueStr=Оплата", "FNSendTag()",
-                             "TagNumber=1016", "TagType=7", "TagValueStr=", "FNSendTag()"}));
+                             "TagNumber=1075", "TagType=7", "TagValueStr=+79002223344", "FNSendTag()", "TagNumber=1044",
+                             "TagType=7", "TagValueStr=Оплата", "FNSendTag()", "TagNumber=1016", "TagType=7",
+                             "TagValueStr=", "FNSendTag()"}));
     // A failure stops the later tags; those before stay sent.
     fake->setResults(TallyxMethod::FNSendTag, {0, 3});
     page.btnSendAgentData->click();

@@ -184,25 +184,16 @@ TEST(DeviceStatusReport, ShortStatusWithKeyUpdateLinesOfModel254)
     AddShortStatus(report, *d.driver, caps, TReportFormats());
     const Trace all = lines(report);
     const Trace head(all.begin(), all.begin() + 19);
-    EXPECT_EQ(head, (Trace{"",
-                           " ----------------------------------------",
-                           " Краткий запрос состояния:",
-                           " ----------------------------------------",
-                           " Режим: ",
-                           " 2, Открытая смена, 24 часа не кончились",
-                           " ----------------------------------------",
-                           " Подрежим                  : 0, Бумага есть",
-                           " Статус режима             : 1",
-                           " Количество операций в чеке: 3",
-                           " Напряжение батареи, В     : 3,01",
-                           " Напряжение источника, В   : 24,20",
-                           " Предыдущий режим ККТ      : 4",
-                           " Температура ТПГ           : 31",
+    EXPECT_EQ(head, (Trace{"", " ----------------------------------------",
+                           " Краткий запрос состояния:", " ----------------------------------------",
+                           " Режим: ", " 2, Открытая смена, 24 часа не кончились",
+                           " ----------------------------------------", " Подрежим                  : 0, Бумага есть",
+                           " Статус режима             : 1", " Количество операций в чеке: 3",
+                           " Напряжение батареи, В     : 3,01", " Напряжение источника, В   : 24,20",
+                           " Предыдущий режим ККТ      : 4", " Температура ТПГ           : 31",
                            " Код ошибки при обновлении ключей: 0, ОБНОВЛЕНО КЛЮЧЕЙ: 3, ОШИБОК НЕТ",
-                           " Статус обновления ключей  : 13, Требуется обновление",
-                           " Кол-во обновленных ключей : 3",
-                           " Результат последней печати: 2",
-                           " ----------------------------------------"}));
+                           " Статус обновления ключей  : 13, Требуется обновление", " Кол-во обновленных ключей : 3",
+                           " Результат последней печати: 2", " ----------------------------------------"}));
     // No EKLZ flags on a fiscal-storage model; the flags block and a separator end the report.
     EXPECT_EQ(all.size(), 19u + 1 + 1 + 14 + 1);
     EXPECT_EQ(all[19], " ФлагиKKT                  : 2A5Fh, 10847");
@@ -348,8 +339,7 @@ TEST(FNStatusReport, StatusDocumentsAndResources)
     d.set(TallyxProp::FNMarkingFillPercentage, 0);
     TReportLines withMarking(kFNLineWidth, kFNBoolWidth);
     AddFreeMemoryResource(withMarking, *d.driver);
-    EXPECT_EQ(withMarking.Lines().back(),
-              " Процент заполнения оласти хранения увед. о реализации маркир. товара: 0 %");
+    EXPECT_EQ(withMarking.Lines().back(), " Процент заполнения оласти хранения увед. о реализации маркир. товара: 0 %");
 
     d.set(TallyxProp::FNSoftVersion, "fn_v_2_22");
     d.set(TallyxProp::FNSoftType, 1);
@@ -377,10 +367,8 @@ TEST(FNStatusReport, FoundDocumentsByType)
         AddFoundDocument(lines, *d.driver, TReportFormats(), reasons);
         return lines.Lines();
     };
-    const Trace head{" Тип фиск. документа     : %TYPE%",
-                     " Получена ли квитанция из ОФД            : [да]",
-                     " Дата                    : 05.03.2024 14:07:09",
-                     " Номер ФД                : 12",
+    const Trace head{" Тип фиск. документа     : %TYPE%", " Получена ли квитанция из ОФД            : [да]",
+                     " Дата                    : 05.03.2024 14:07:09", " Номер ФД                : 12",
                      " Фискальный признак      : 3000000000"};
     auto withHead = [&](const std::string& type, Trace tail) {
         Trace out = head;
@@ -390,22 +378,23 @@ TEST(FNStatusReport, FoundDocumentsByType)
     };
     EXPECT_EQ(report(5, [](FakeDriver& d) { d.set(TallyxProp::SessionNumber, 9); }),
               withHead("5, Отчет о закрытии смены", {" Номер смены             : 9"}));
-    EXPECT_EQ(report(31,
-                     [](FakeDriver& d) {
-                         d.set(TallyxProp::OperationType, 1);
-                         d.set(TallyxProp::Summ1, int64_t{1234565});
-                     }),
-              withHead("31, Кассовый чек коррекции",
-                       {" Тип операции            : 1", " Сумма операции          : 123,46"}));
+    EXPECT_EQ(
+        report(31,
+               [](FakeDriver& d) {
+                   d.set(TallyxProp::OperationType, 1);
+                   d.set(TallyxProp::Summ1, int64_t{1234565});
+               }),
+        withHead("31, Кассовый чек коррекции", {" Тип операции            : 1", " Сумма операции          : 123,46"}));
     EXPECT_EQ(report(7, [](FakeDriver&) {}), withHead("7, Подтверждение оператора", {}));
-    EXPECT_EQ(report(21,
-                     [](FakeDriver& d) {
-                         d.set(TallyxProp::DocumentCount, 2);
-                         d.set(TallyxProp::Date2, kDate - 1);
-                         d.set(TallyxProp::Time2, 0.5);
-                     }),
-              withHead("21, Отчет о текущем состоянии расчетов",
-                       {" Кол-во неподтвержд. документов: 2", " Дата 1-го неподтвержд. документа: 04.03.2024 12:00:00"}));
+    EXPECT_EQ(
+        report(21,
+               [](FakeDriver& d) {
+                   d.set(TallyxProp::DocumentCount, 2);
+                   d.set(TallyxProp::Date2, kDate - 1);
+                   d.set(TallyxProp::Time2, 0.5);
+               }),
+        withHead("21, Отчет о текущем состоянии расчетов",
+                 {" Кол-во неподтвержд. документов: 2", " Дата 1-го неподтвержд. документа: 04.03.2024 12:00:00"}));
     // A registration change: tax, work-mode and reason blocks; only bit 31 of the reasons is set.
     const Trace change = report(11, [](FakeDriver& d) {
         d.set(TallyxProp::INN, "7707083893");
@@ -417,32 +406,31 @@ TEST(FNStatusReport, FoundDocumentsByType)
         d.set(TallyxProp::RegistrationReasonCode, 4);
         d.set(TallyxProp::RegistrationReasonCodeEx, static_cast<int>(0x80000000u));
     });
-    EXPECT_EQ(Trace(change.begin() + 5, change.end()),
-              (Trace{" ИНН                     : 7707083893",
-                     " ИНН ОФД                 : 7704211201",
-                     " Рег. номер ККТ          : 0000000001012345",
-                     " Код сист. налогообложения: 9",
-                     "   ОСН                                   : [да]",
-                     "   УСН доход                             : [нет]",
-                     "   УСН доход минус расход                : [нет]",
-                     "   ЕНВД                                  : [да]",
-                     "   ЕСХН                                  : [нет]",
-                     "   Патент                                : [нет]",
-                     " Режим работы            : 2",
-                     "   Шифрование                            : [нет]",
-                     "   Автономный режим                      : [да]",
-                     "   Автоматический режим                  : [нет]",
-                     "   Применение в сфере услуг              : [нет]",
-                     "   Режим БСО                             : [нет]",
-                     "   Применение в Интернет                 : [нет]",
-                     " Расширенные признаки работы ККТ: 1",
-                     "   Продажа подакцизного товара           : [да]",
-                     "   Признак проведения азартных игр       : [нет]",
-                     "   Признак проведения лотереи            : [нет]",
-                     "   Признак установки принтера в автомате : [нет]",
-                     " Код причины перерегистрации: 4",
-                     " Код причины изменения сведений о ККТ: 2147483648",
-                     "   Причина 31                            : [да]"}));
+    EXPECT_EQ(Trace(change.begin() + 5, change.end()), (Trace{" ИНН                     : 7707083893",
+                                                              " ИНН ОФД                 : 7704211201",
+                                                              " Рег. номер ККТ          : 0000000001012345",
+                                                              " Код сист. налогообложения: 9",
+                                                              "   ОСН                                   : [да]",
+                                                              "   УСН доход                             : [нет]",
+                                                              "   УСН доход минус расход                : [нет]",
+                                                              "   ЕНВД                                  : [да]",
+                                                              "   ЕСХН                                  : [нет]",
+                                                              "   Патент                                : [нет]",
+                                                              " Режим работы            : 2",
+                                                              "   Шифрование                            : [нет]",
+                                                              "   Автономный режим                      : [да]",
+                                                              "   Автоматический режим                  : [нет]",
+                                                              "   Применение в сфере услуг              : [нет]",
+                                                              "   Режим БСО                             : [нет]",
+                                                              "   Применение в Интернет                 : [нет]",
+                                                              " Расширенные признаки работы ККТ: 1",
+                                                              "   Продажа подакцизного товара           : [да]",
+                                                              "   Признак проведения азартных игр       : [нет]",
+                                                              "   Признак проведения лотереи            : [нет]",
+                                                              "   Признак установки принтера в автомате : [нет]",
+                                                              " Код причины перерегистрации: 4",
+                                                              " Код причины изменения сведений о ККТ: 2147483648",
+                                                              "   Причина 31                            : [да]"}));
 }
 
 TEST(FNStatusReport, KeyUpdateAnswersAndStatus)
@@ -485,10 +473,8 @@ TEST(FNFiscalizationReport, LastResultFillsEmptyValuesFromTheStorageTable)
         return 0;
     });
     TReportLines lines(kFNLineWidth, kFNBoolWidth);
-    const TFiscalizationResult result =
-        AddFiscalizationResult(lines, *d.driver, false, 18, TReportFormats(), [](int bit) {
-            return "Причина " + std::to_string(bit);
-        });
+    const TFiscalizationResult result = AddFiscalizationResult(
+        lines, *d.driver, false, 18, TReportFormats(), [](int bit) { return "Причина " + std::to_string(bit); });
     EXPECT_EQ(result.INN, "7707083893  ");
     EXPECT_EQ(result.KKTRegistrationNumber, "0000000001012345");
     EXPECT_EQ(result.WorkModeEx, 0x81);
@@ -498,13 +484,12 @@ TEST(FNFiscalizationReport, LastResultFillsEmptyValuesFromTheStorageTable)
               (Trace{" Запрос итогов фискализации ФН", " ----------------------------------------",
                      " ИНН                     : 7707083893  ", " ИНН ОФД                 : 7704211201",
                      " Рег. номер ККТ          :  0000000001012345 ", " Код сист. налогообложения: 8"}));
-    EXPECT_EQ(Trace(all.end() - 8, all.end()),
-              (Trace{" Дата                    : 05.03.2024", " Время                   : 14:07:09",
-                     " Код причины перерегистрации: 0, ",
-                     " Код причины изменения сведений о ККТ: 5",
-                     "   Причина 0                             : [да]",
-                     "   Причина 2                             : [да]", " Номер ФД                : 1",
-                     " Фискальный признак      : 4294967295"}));
+    EXPECT_EQ(
+        Trace(all.end() - 8, all.end()),
+        (Trace{" Дата                    : 05.03.2024", " Время                   : 14:07:09",
+               " Код причины перерегистрации: 0, ", " Код причины изменения сведений о ККТ: 5",
+               "   Причина 0                             : [да]", "   Причина 2                             : [да]",
+               " Номер ФД                : 1", " Фискальный признак      : 4294967295"}));
     const std::string text = lines.Text();
     EXPECT_NE(text.find("   ЕНВД                                  : [да]"), std::string::npos);
     EXPECT_NE(text.find("   ККТ в общественном питании            : [да]"), std::string::npos);

@@ -210,12 +210,29 @@ TEST_F(TagPages, ReceiptAttributesContainers)
     page.cbCustomerDocumentType->setCurrentIndex(5);
     page.chkCustomerAddress->setChecked(false);
     page.btnSendCustomerData->click();
-    EXPECT_EQ(Only(take(), {"TagID", "TagNumber", "TagValueStr", "FN"}),
-              (Trace{"TagID=0", "TagNumber=1256", "FNBeginSTLVTag()", "TagNumber=1227", "TagValueStr=Иванов И.И.",
-                     "FNAddTag()", "TagNumber=1228", "TagValueStr=500100732259", "FNAddTag()", "TagNumber=1243",
-                     "TagValueStr=09.07.1980", "FNAddTag()", "TagNumber=1244", "TagValueStr=643", "FNAddTag()",
-                     "TagNumber=1245", "TagValueStr=31", "FNAddTag()", "TagNumber=1246", "TagValueStr=",
-                     "FNAddTag()", "TagNumber=1256", "FNSendSTLVTag()"}));
+    EXPECT_EQ(Only(take(), {"TagID", "TagNumber", "TagValueStr", "FN"}), (Trace{"TagID=0",
+                                                                                "TagNumber=1256",
+                                                                                "FNBeginSTLVTag()",
+                                                                                "TagNumber=1227",
+                                                                                "TagValueStr=Иванов И.И.",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1228",
+                                                                                "TagValueStr=500100732259",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1243",
+                                                                                "TagValueStr=09.07.1980",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1244",
+                                                                                "TagValueStr=643",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1245",
+                                                                                "TagValueStr=31",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1246",
+                                                                                "TagValueStr=",
+                                                                                "FNAddTag()",
+                                                                                "TagNumber=1256",
+                                                                                "FNSendSTLVTag()"}));
     // A refused child ends the operation before the container is sent.
     fake->setResults(TallyxMethod::FNAddTag, {0, 1});
     page.btnSendCustomerData->click();
@@ -232,20 +249,20 @@ TEST_F(TagPages, ReceiptAttributesContainers)
     page.dtOperationDate->setDate(QDate(2024, 3, 5));
     page.dtOperationTime->setTime(QTime(6, 0, 0));
     page.btnSendOperationRequisite->click();
-    EXPECT_EQ(take(), (Trace{"TagID=0", "TagNumber=1270", "FNBeginSTLVTag()", "TagNumber=1271", "TagType=0",
-                             "TagValueInt=255", "FNAddTag()", "TagNumber=1272", "TagType=7", "TagValueStr=данные",
-                             "FNAddTag()", "TagNumber=1273", "TagType=6", "TagValueDateTime=45356.25", "FNAddTag()",
-                             "TagNumber=1270", "FNSendSTLVTag()"}));
+    EXPECT_EQ(take(),
+              (Trace{"TagID=0", "TagNumber=1270", "FNBeginSTLVTag()", "TagNumber=1271", "TagType=0", "TagValueInt=255",
+                     "FNAddTag()", "TagNumber=1272", "TagType=7", "TagValueStr=данные", "FNAddTag()", "TagNumber=1273",
+                     "TagType=6", "TagValueDateTime=45356.25", "FNAddTag()", "TagNumber=1270", "FNSendSTLVTag()"}));
 
     page.edtIndustryDocNumber->setText("N1");
     page.edtIndustryReqValue->setText("V");
     page.dtIndustryDocDate->setDate(QDate(2024, 3, 5));
     page.btnSendIndustryRequisite->click();
-    EXPECT_EQ(Only(take(), {"TagNumber", "TagValueStr", "FN"}),
-              (Trace{"TagNumber=1261", "FNBeginSTLVTag()", "TagNumber=1262", "TagValueStr=001", "FNAddTag()",
-                     "TagNumber=1263", "TagValueStr=05.03.2024", "FNAddTag()", "TagNumber=1264", "TagValueStr=N1",
-                     "FNAddTag()", "TagNumber=1265", "TagValueStr=V", "FNAddTag()", "TagNumber=1261",
-                     "FNSendSTLVTag()"}));
+    EXPECT_EQ(
+        Only(take(), {"TagNumber", "TagValueStr", "FN"}),
+        (Trace{"TagNumber=1261", "FNBeginSTLVTag()", "TagNumber=1262", "TagValueStr=001", "FNAddTag()",
+               "TagNumber=1263", "TagValueStr=05.03.2024", "FNAddTag()", "TagNumber=1264", "TagValueStr=N1",
+               "FNAddTag()", "TagNumber=1265", "TagValueStr=V", "FNAddTag()", "TagNumber=1261", "FNSendSTLVTag()"}));
     // Item-bound: a container with the cash-core capability, single tags without it.
     page.chkFOIV->setChecked(false);
     page.chkIndustryDocDate->setChecked(false);
@@ -310,24 +327,18 @@ TEST_F(TagPages, CashlessBlocksAreCheckedThenSentUnderTheRoot)
     ui.messages.clear();
     page.Button1->click();
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_EQ(take(), (Trace{"TagID=0",           "TagNumber=1234",        "FNBeginSTLVTag()",
-                             "TagID=101",         "TagNumber=1235",        "FNBeginSTLVTag()",
-                             "TagID=102",         "TagNumber=1082",        "TagType=3",
-                             "TagValueVLN=1299",  "TagValueLength=6",      "FNAddTag()",
-                             "TagID=102",         "TagNumber=1236",        "TagType=0",
-                             "TagValueInt=255",   "FNAddTag()",            "TagID=102",
-                             "TagNumber=1237",    "TagType=7",             "TagValueStr=RRN 1",
-                             "FNAddTag()",        "TagID=102",             "TagNumber=1238",
-                             "TagType=7",         "TagValueStr=",          "FNAddTag()",
-                             "TagID=101",         "TagNumber=1235",        "FNBeginSTLVTag()",
-                             "TagID=103",         "TagNumber=1082",        "TagType=3",
-                             "TagValueVLN=29",    "TagValueLength=6",      "FNAddTag()",
-                             "TagID=103",         "TagNumber=1236",        "TagType=0",
-                             "TagValueInt=2",     "FNAddTag()",            "TagID=103",
-                             "TagNumber=1237",    "TagType=7",             "TagValueStr= id 3 ",
-                             "FNAddTag()",        "TagID=103",             "TagNumber=1238",
-                             "TagType=7",         "TagValueStr=доп.",      "FNAddTag()",
-                             "TagID=101",         "TagNumber=1234",        "FNSendSTLVTag()"}));
+    EXPECT_EQ(take(),
+              (Trace{"TagID=0",           "TagNumber=1234", "FNBeginSTLVTag()", "TagID=101",      "TagNumber=1235",
+                     "FNBeginSTLVTag()",  "TagID=102",      "TagNumber=1082",   "TagType=3",      "TagValueVLN=1299",
+                     "TagValueLength=6",  "FNAddTag()",     "TagID=102",        "TagNumber=1236", "TagType=0",
+                     "TagValueInt=255",   "FNAddTag()",     "TagID=102",        "TagNumber=1237", "TagType=7",
+                     "TagValueStr=RRN 1", "FNAddTag()",     "TagID=102",        "TagNumber=1238", "TagType=7",
+                     "TagValueStr=",      "FNAddTag()",     "TagID=101",        "TagNumber=1235", "FNBeginSTLVTag()",
+                     "TagID=103",         "TagNumber=1082", "TagType=3",        "TagValueVLN=29", "TagValueLength=6",
+                     "FNAddTag()",        "TagID=103",      "TagNumber=1236",   "TagType=0",      "TagValueInt=2",
+                     "FNAddTag()",        "TagID=103",      "TagNumber=1237",   "TagType=7",      "TagValueStr= id 3 ",
+                     "FNAddTag()",        "TagID=103",      "TagNumber=1238",   "TagType=7",      "TagValueStr=доп.",
+                     "FNAddTag()",        "TagID=101",      "TagNumber=1234",   "FNSendSTLVTag()"}));
 
     // A refused child: the container is not sent.
     fake->setResults(TallyxMethod::FNAddTag, {0, 16});
@@ -350,12 +361,12 @@ TEST_F(TagPages, InternetSignUsesTheSystemAdministratorPasswordAndRestoresTheOpe
     EXPECT_EQ(SysAdminPasswordSetting(), kDefaultSysAdminPassword);
     set(TallyxProp::Password, 30);
     page.btnTag1125->click();
-    EXPECT_EQ(take(), (Trace{"Password=74", "TagNumber=1125", "TagType=0", "TagValueInt=1", "FNSendTag()",
-                             "Password=30"}));
+    EXPECT_EQ(take(),
+              (Trace{"Password=74", "TagNumber=1125", "TagType=0", "TagValueInt=1", "FNSendTag()", "Password=30"}));
     page.edtSysAdminPassword->setText("12");
     fake->setResult(TallyxMethod::FNSendTag, 1);
     page.btnTag1125->click();
-    EXPECT_EQ(take(), (Trace{"Password=12", "TagNumber=1125", "TagType=0", "TagValueInt=1", "FNSendTag()",
-                             "Password=30"}));
+    EXPECT_EQ(take(),
+              (Trace{"Password=12", "TagNumber=1125", "TagType=0", "TagValueInt=1", "FNSendTag()", "Password=30"}));
     SetSysAdminPasswordSetting(kDefaultSysAdminPassword);
 }

@@ -44,7 +44,7 @@ std::string safeNamePart(const std::string& part)
 
 std::string flag(bool value) { return BoolTo01(value); }
 
-}  // namespace
+} // namespace
 
 std::string GetFileAttr(const std::vector<std::string>& Lines, const std::string& Name)
 {

@@ -26,13 +26,14 @@ const std::array<TField, 9> kFields{{
     {"SenderEmail", &TOFDTemplate::SenderEmail},
 }};
 
-}  // namespace
+} // namespace
 
 bool LoadOFDTemplate(const QString& FileName, TOFDTemplate& Values)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EOFDTemplateError(QString("Не удалось открыть шаблон \"%1\": %2").arg(FileName, file.errorString()).toStdString());
+        throw EOFDTemplateError(
+            QString("Не удалось открыть шаблон \"%1\": %2").arg(FileName, file.errorString()).toStdString());
     QXmlStreamReader xml(&file);
     TOFDTemplate read;
     std::array<bool, kFields.size()> seen{};
@@ -74,7 +75,8 @@ void SaveOFDTemplate(const QString& FileName, const TOFDTemplate& Values)
 {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EOFDTemplateError(QString("Не удалось создать файл \"%1\": %2").arg(FileName, file.errorString()).toStdString());
+        throw EOFDTemplateError(
+            QString("Не удалось создать файл \"%1\": %2").arg(FileName, file.errorString()).toStdString());
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument("1.0");
@@ -84,7 +86,8 @@ void SaveOFDTemplate(const QString& FileName, const TOFDTemplate& Values)
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError() || !file.commit())
-        throw EOFDTemplateError(QString("Не удалось записать файл \"%1\": %2").arg(FileName, file.errorString()).toStdString());
+        throw EOFDTemplateError(
+            QString("Не удалось записать файл \"%1\": %2").arg(FileName, file.errorString()).toStdString());
 }
 
 QString OFDTemplateName(const QString& FileName) { return QFileInfo(FileName).completeBaseName(); }

@@ -127,8 +127,9 @@ void TfmOFDExchangeState::UpdateState()
     CheckResult(driver.FNGetInfoExchangeStatus());
     const int count = driver.MessageCount();
     if (count != 0)
-        lblInfo->setText(QString("Кол-во неотправленных документов в ОФД: %1\r\nПроверьте настройки соединения с Интернет")
-                             .arg(count));
+        lblInfo->setText(
+            QString("Кол-во неотправленных документов в ОФД: %1\r\nПроверьте настройки соединения с Интернет")
+                .arg(count));
     else
         lblInfo->setText("Все документы успешно отправлены в ОФД\r\nНажмите \"Далее\"");
 }

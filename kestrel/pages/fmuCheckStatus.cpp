@@ -111,12 +111,14 @@ void TfmCheckStatus::UpdateState()
         controller.EnableNext(closed && count == 0);
         if (closed && count <= 0) {
             lblOFDStatus->setStyleSheet("color: black;");
-            lblOFDStatus->setText("Смена закрыта. Все сообщения отправлены в ОФД.\r\nНажмите \"Далее\" для продолжения");
+            lblOFDStatus->setText(
+                "Смена закрыта. Все сообщения отправлены в ОФД.\r\nНажмите \"Далее\" для продолжения");
             btnSkip->setVisible(false);
         } else if (closed) {
             lblOFDStatus->setStyleSheet("color: red;");
             lblOFDStatus->setText(
-                QString("Внимание! Есть неотправленные сообщения для ОФД (%1 шт.)\r\nПродолжение невозможно").arg(count));
+                QString("Внимание! Есть неотправленные сообщения для ОФД (%1 шт.)\r\nПродолжение невозможно")
+                    .arg(count));
             btnSkip->setVisible(true);
         } else {
             lblOFDStatus->setStyleSheet("color: red;");

@@ -141,7 +141,8 @@ void TfmCloseFN::ShowState()
             ReadBack();
         } catch (const std::exception& e) {
             // The archive stays closed; only the reading is repeated.
-            lblReadBack->setText(QString("Не удалось прочитать данные закрытия архива: %1").arg(QString::fromUtf8(e.what())));
+            lblReadBack->setText(
+                QString("Не удалось прочитать данные закрытия архива: %1").arg(QString::fromUtf8(e.what())));
             lblReadBack->setVisible(true);
             btnRetry->setVisible(true);
             return;

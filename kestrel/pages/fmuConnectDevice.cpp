@@ -49,10 +49,10 @@ QString TfmConnectDevice::DriverWarning()
                MinDriverVersionStr() + " и перезапустите приложение";
     }
     TVmTallyx& driver = Driver();
-    const int compared =
-        CompareVersion(static_cast<uint32_t>(driver.DriverMajorVersion()), static_cast<uint32_t>(driver.DriverMinorVersion()),
-                       static_cast<uint32_t>(driver.DriverRelease()), static_cast<uint32_t>(driver.DriverBuild()),
-                       kMinDriverVersion[0], kMinDriverVersion[1], kMinDriverVersion[2], kMinDriverVersion[3]);
+    const int compared = CompareVersion(
+        static_cast<uint32_t>(driver.DriverMajorVersion()), static_cast<uint32_t>(driver.DriverMinorVersion()),
+        static_cast<uint32_t>(driver.DriverRelease()), static_cast<uint32_t>(driver.DriverBuild()),
+        kMinDriverVersion[0], kMinDriverVersion[1], kMinDriverVersion[2], kMinDriverVersion[3]);
     if (compared < 0)
         return "Внимание! Установленная версия драйвера ФР меньше минимальной\r\nДля корректной работы необходима "
                "версия не ниже " +

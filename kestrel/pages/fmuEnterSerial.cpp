@@ -13,8 +13,9 @@
 
 bool SerialKeyAllowed(char32_t ch)
 {
-    return ch == U'\b' || ch == U'-' || ch == U';' || (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'Z')
-           || (ch >= U'a' && ch <= U'z') || (ch >= 123 && ch <= 255)
+    return ch == U'\b' || ch == U'-' || ch == U';' || (ch >= U'0' && ch <= U'9') || (ch >= U'A' && ch <= U'Z') ||
+           (ch >= U'a' && ch <= U'z') ||
+           (ch >= 123 && ch <= 255)
            // the letters that an 8-bit Cyrillic code page holds from 192 to 255
            || (ch >= 0x0401 && ch <= 0x045F);
 }
@@ -78,8 +79,8 @@ void TfmEnterSerial::WriteSerial()
         return;
     }
     if (!Ui().confirm(this, "Внимание",
-                      QString::fromStdString("Записать заводской номер " + number
-                                             + "?\r\nИзменить его после записи будет нельзя.")))
+                      QString::fromStdString("Записать заводской номер " + number +
+                                             "?\r\nИзменить его после записи будет нельзя.")))
         throw EAbort();
     driver.setSerialNumber(number);
     CheckResult(driver.SetSerialNumber());

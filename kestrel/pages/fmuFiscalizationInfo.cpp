@@ -18,7 +18,6 @@ namespace {
 constexpr int kDefaultSlipWidth = 40;
 const char* const kTextFilter = "*.txt (*.txt);;*.* (*)";
 
-
 } // namespace
 
 std::function<void(QWidget*)>& TfmFiscalizationInfo::BrisaSaver()
@@ -164,7 +163,8 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
             driver.CutCheck();
         // A report with lines missing must not pass for a complete one.
         if (failed > 0)
-            Ui().showError(this, QString("Не удалось распечатать строк отчета: %1 из %2").arg(failed).arg(lines.size()));
+            Ui().showError(this,
+                           QString("Не удалось распечатать строк отчета: %1 из %2").arg(failed).arg(lines.size()));
     });
 }
 

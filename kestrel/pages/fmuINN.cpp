@@ -79,8 +79,8 @@ void TfmINN::Next()
         CheckResult(driver.ReadSerialNumber());
         serial = driver.SerialNumber();
     }
-    if (!CheckRNM(TrimText(rnm), TrimText(inn), TrimText(serial))
-        && !Ui().confirm(this, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?"))
+    if (!CheckRNM(TrimText(rnm), TrimText(inn), TrimText(serial)) &&
+        !Ui().confirm(this, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?"))
         throw EAbort();
     TController& controller = GetController();
     controller.RegParams.INN = inn;

@@ -26,7 +26,8 @@ QString octetsText(int firstField)
 
 void showWritten(QWidget* parent, const char* kind)
 {
-    Ui().showInfo(parent, "", QString("Настройки %1 успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\"").arg(kind));
+    Ui().showInfo(parent, "",
+                  QString("Настройки %1 успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\"").arg(kind));
 }
 
 } // namespace
@@ -152,8 +153,8 @@ TfmNetParamsBase::TfmNetParamsBase(QWidget* parent, const QString& note, bool wi
 void TfmNetParamsBase::UpdateView()
 {
     const bool fixed = !FWithDHCP || !chkDHCP->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, ipDNS, lblStatic, lblMask,
-                                                      lblGateway, lblDNS})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ipStatic, ipMask, ipGateway, ipDNS, lblStatic, lblMask, lblGateway, lblDNS})
         w->setEnabled(fixed);
 }
 
@@ -225,8 +226,8 @@ void TfmEthernetParams::Next()
 }
 
 TfmRNDISParams::TfmRNDISParams(QWidget* parent)
-    : TfmNetParamsBase(parent,
-                       "Введите настройки сети, подключите ККТ к ПК при помощи USB кабеля и нажмите \"Далее\"", false)
+    : TfmNetParamsBase(parent, "Введите настройки сети, подключите ККТ к ПК при помощи USB кабеля и нажмите \"Далее\"",
+                       false)
 {
     setObjectName("fmRNDISParams");
     setWindowTitle("Настройки подключения RNDIS");

@@ -101,8 +101,8 @@ TfmOFDParams::TfmOFDParams(QWidget* parent) : TParamPage(parent)
 
 TOFDTemplate TfmOFDParams::EditValues() const
 {
-    return {edtOFDServer->text(), edtOFDPort->text(), edtOFDName->text(),  edtOFDUrl->text(),    edtINNOFD->text(),
-            edtTaxOfficeURL->text(), edtServerKM->text(), edtPortKM->text(), edtSenderEmail->text()};
+    return {edtOFDServer->text(),    edtOFDPort->text(),  edtOFDName->text(), edtOFDUrl->text(),     edtINNOFD->text(),
+            edtTaxOfficeURL->text(), edtServerKM->text(), edtPortKM->text(),  edtSenderEmail->text()};
 }
 
 void TfmOFDParams::SetEditValues(const TOFDTemplate& v)

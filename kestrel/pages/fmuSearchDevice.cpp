@@ -207,6 +207,7 @@ void TfmSearchDevice::Next()
     CheckResult(driver.GetECRStatus());
     const double softDate = driver.ECRSoftDate();
     if (std::floor(softDate) < kMinFirmwareDate)
-        throw EInputError(
-            QString("Прошивка ККТ устарела (%1).\r\n Требуется обновить прошивку").arg(DateTimeToStr(softDate)).toStdString());
+        throw EInputError(QString("Прошивка ККТ устарела (%1).\r\n Требуется обновить прошивку")
+                              .arg(DateTimeToStr(softDate))
+                              .toStdString());
 }

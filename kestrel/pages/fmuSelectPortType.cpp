@@ -33,7 +33,8 @@ TfmSelectPortType::TfmSelectPortType(QWidget* parent) : TParamPage(parent)
     edtSysAdminPassword = new QLineEdit(WizardSetting("SysAdminPassword", "74"), this);
     edtSysAdminPassword->setObjectName("edtSysAdminPassword");
     edtSysAdminPassword->setEchoMode(QLineEdit::Password);
-    edtSysAdminPassword->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtSysAdminPassword));
+    edtSysAdminPassword->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edtSysAdminPassword));
     edtSysAdminPassword->setFixedWidth(120);
 
     auto* listRow = new QHBoxLayout;

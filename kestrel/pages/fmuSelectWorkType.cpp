@@ -74,17 +74,12 @@ void TfmSelectWorkType::Next()
         params.NewFN = listBox->currentRow() == 2;
         controller.NextPageClass = controller.BrisaMode ? "TfmKKTParamsBrisa" : "TFmCheckStatusBeforeReRegistration";
         break;
-    case 3:
-        controller.NextPageClass = "TfmCalculationStateReport";
-        break;
-    case 4:
-        controller.NextPageClass = "TFmCheckStatusBeforeCloseFN";
-        break;
+    case 3: controller.NextPageClass = "TfmCalculationStateReport"; break;
+    case 4: controller.NextPageClass = "TFmCheckStatusBeforeCloseFN"; break;
     case 5:
         controller.IsOFDSettingMode = true;
         controller.NextPageClass = "TfmOFDParams";
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -38,8 +38,7 @@ TfmUserParams::TfmUserParams(QWidget* parent) : TParamPage(parent)
     edtPaymentPlace = AddEdit(this, form, "edtPaymentPlace", "Место расчетов:", 256);
     edtSenderEmail = AddEdit(this, form, "edtSenderEmail", "E-mail отправителя:", 64);
     edtCashierINN = AddEdit(this, form, "edtCashierINN", "ИНН кассира*:", 64);
-    lblCashierINNNote =
-        new QLabel("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым", this);
+    lblCashierINNNote = new QLabel("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым", this);
     lblCashierINNNote->setObjectName("lblCashierINNNote");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
@@ -65,9 +64,8 @@ void TfmUserParams::Next()
     TRegParams& params = controller.RegParams;
     const TUserParamsInput input{Text(edtUser),         Text(edtOperator),    Text(edtAddress),
                                  Text(edtPaymentPlace), Text(edtSenderEmail), Text(edtCashierINN)};
-    CheckUserParams(input, params.FFD, [this] {
-        return Ui().confirm(this, "Внимание", "Не введено место расчета\r\nПродолжить?\r\n");
-    });
+    CheckUserParams(input, params.FFD,
+                    [this] { return Ui().confirm(this, "Внимание", "Не введено место расчета\r\nПродолжить?\r\n"); });
     TDisconnectGuard disconnect;
     params.User = input.User;
     params.Cashier = input.Operator;

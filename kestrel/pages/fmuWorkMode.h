@@ -39,7 +39,7 @@ public:
     // Shows the reason-code dialog over the text; true when it closed with OK (tests replace it).
     std::function<bool(QString& text)> EditReasonCodes;
 
-    std::array<QCheckBox*, 6> chkTax{};       // bit 3 has no box
+    std::array<QCheckBox*, 6> chkTax{}; // bit 3 has no box
     std::array<QCheckBox*, 8> chkWorkMode{};
     std::array<QCheckBox*, 8> chkWorkModeEx{};
     std::array<QCheckBox*, 7> chkAgent{};

@@ -47,7 +47,7 @@ TSerialPortRec recordOf(const TSerialPortInfo& info)
     return rec;
 }
 
-}  // namespace
+} // namespace
 
 void SetSerialPortSource(TSerialPortSource value) { source() = std::move(value); }
 

@@ -89,7 +89,7 @@ bool isDottedIPv4(const QString& text)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseTCPAnnouncement(const QByteArray& datagram, TTCPAnnouncement& result)
 {
@@ -119,8 +119,7 @@ bool ParseTCPAnnouncement(const QByteArray& datagram, TTCPAnnouncement& result)
 
 TTCPDeviceSearch::TTCPDeviceSearch(TFoundEvent onFound, quint16 port, QObject* parent)
     : QObject(parent), FOnFound(std::move(onFound)), FPort(port)
-{
-}
+{}
 
 TTCPDeviceSearch::~TTCPDeviceSearch()
 {

@@ -7,7 +7,7 @@ namespace {
 std::mutex gFactoryLock;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
 
-}  // namespace
+} // namespace
 
 void TVmTallyxDevice::Check(int code)
 {

@@ -12,7 +12,7 @@ public:
     ESearchCancelled() : std::runtime_error("Поиск отменен") {}
 };
 
-}  // namespace
+} // namespace
 
 TVmTallyxSearchDevice::TVmTallyxSearchDevice()
     : FBaudrates{115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400}, FDevice(CreateTallyxDevice())

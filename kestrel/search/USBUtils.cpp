@@ -12,7 +12,9 @@ quint16 hexAfter(const QString& text, qsizetype from, const char* marker)
         return 0;
     quint16 value = 0;
     for (QChar c : digits) {
-        const int digit = (c >= '0' && c <= '9') ? c.unicode() - '0' : (c >= 'a' && c <= 'f') ? c.unicode() - 'a' + 10 : -1;
+        const int digit = (c >= '0' && c <= '9')   ? c.unicode() - '0'
+                          : (c >= 'a' && c <= 'f') ? c.unicode() - 'a' + 10
+                                                   : -1;
         if (digit < 0)
             return 0;
         value = static_cast<quint16>(value * 16 + digit);
@@ -20,7 +22,7 @@ quint16 hexAfter(const QString& text, qsizetype from, const char* marker)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 quint16 GetUSBVid(const QString& HWStr) { return hexAfter(HWStr.toLower(), 0, "vid_"); }
 

@@ -8,18 +8,20 @@
 #include <string>
 
 // One command exchange; a shared port keeps one and reuses it for every command.
-struct TCommandRec {
-    uint16_t Code = 0;  // command code for protocol 1's special cases
+struct TCommandRec
+{
+    uint16_t Code = 0; // command code for protocol 1's special cases
     std::string Name;
-    std::string Command;  // command bytes, unframed
+    std::string Command; // command bytes, unframed
     std::string Answer;  // out: answer bytes, unframed
-    int32_t Timeout = 0;  // ms allowed for the device to start answering
+    int32_t Timeout = 0; // ms allowed for the device to start answering
     std::string TxData;  // out: bytes written for this command
     std::string RxData;  // out: bytes read while getting the answer
 };
 
 // A link protocol of the register over one serial port.
-class IPrinterProtocol {
+class IPrinterProtocol
+{
 public:
     virtual ~IPrinterProtocol() = default;
     // Frames Command.Command, writes it, reads and checks the answer and fills Answer, TxData
@@ -36,12 +38,12 @@ using TSerialPortPtr = std::shared_ptr<ISerialPort>;
 
 // What the three protocols share: the logger named after the class, the port, the shared
 // parameters (not owned) and the bytes of the current command.
-class TPrinterProtocolBase : public IPrinterProtocol {
+class TPrinterProtocolBase : public IPrinterProtocol
+{
 protected:
     TPrinterProtocolBase(const std::string& AName, TSerialPortPtr APort, TConnectionParams& AParams)
         : FLogger(AName), FPort(std::move(APort)), FParams(AParams)
-    {
-    }
+    {}
     [[noreturn]] void NoConnection() const { RaiseDriverError(E_NOCONNECTION, SNoConnection); }
     // Refuses, before anything is written, a command whose length the frame cannot carry.
     void CheckCommandLength(const std::string& Data, size_t MaxLength) const;
@@ -49,28 +51,32 @@ protected:
     TLogger FLogger;
     TSerialPortPtr FPort;
     TConnectionParams& FParams;
-    std::string FOutput;  // answer bytes of the current command
+    std::string FOutput;    // answer bytes of the current command
     std::string FRawInput;  // bytes written
-    std::string FRawOutput;  // bytes read
+    std::string FRawOutput; // bytes read
 };
 
-class TPrinterProtocolFactory {
+class TPrinterProtocolFactory
+{
 public:
     virtual ~TPrinterProtocolFactory() = default;
     virtual TPrinterProtocolPtr Instance(TSerialPortPtr APort, TConnectionParams& AParams) const = 0;
 };
 
-class TPrinterProtocolStdFactory : public TPrinterProtocolFactory {
+class TPrinterProtocolStdFactory : public TPrinterProtocolFactory
+{
 public:
     TPrinterProtocolPtr Instance(TSerialPortPtr APort, TConnectionParams& AParams) const override;
 };
 
-class TPrinterProtocol2Factory : public TPrinterProtocolFactory {
+class TPrinterProtocol2Factory : public TPrinterProtocolFactory
+{
 public:
     TPrinterProtocolPtr Instance(TSerialPortPtr APort, TConnectionParams& AParams) const override;
 };
 
-class TPrinterProtocol3Factory : public TPrinterProtocolFactory {
+class TPrinterProtocol3Factory : public TPrinterProtocolFactory
+{
 public:
     TPrinterProtocolPtr Instance(TSerialPortPtr APort, TConnectionParams& AParams) const override;
 };

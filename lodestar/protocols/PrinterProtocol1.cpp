@@ -14,7 +14,8 @@ uint8_t Lrc(uint8_t Len, const std::string& Data)
 
 } // namespace
 
-TPrinterProtocol::TPrinterProtocol(TSerialPortPtr APort, TConnectionParams& AParams, const TPrinterProtocolOptions& AOptions)
+TPrinterProtocol::TPrinterProtocol(TSerialPortPtr APort, TConnectionParams& AParams,
+                                   const TPrinterProtocolOptions& AOptions)
     : TPrinterProtocolBase("TPrinterProtocol", std::move(APort), AParams), FOptions(AOptions)
 {
     FParams.ENQSent = false;
@@ -73,14 +74,14 @@ bool TPrinterProtocol::ReadAckChar(uint8_t& C)
 void TPrinterProtocol::ReadBadAnswer()
 {
     FLogger.Debug("ReadBadAnswer");
-    struct TRestore {
+    struct TRestore
+    {
         TPrinterProtocol& P;
         ~TRestore()
         {
             try {
                 P.SetTimeout(P.FParams.Timeout);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     } restore{*this};
     SetTimeout(FOptions.DrainTimeout);

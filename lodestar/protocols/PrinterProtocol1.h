@@ -3,16 +3,18 @@
 #include "PrinterProtocol.h"
 
 // Limits of protocol 1 that are not connection parameters (ms where a time).
-struct TPrinterProtocolOptions {
-    int32_t AckTries = 3;  // bytes read while looking for ACK, NAK or ENQ
-    int32_t DrainTimeout = 100;  // per byte while a bad answer is drained
-    int32_t DrainMaxBytes = 4096;  // a device that keeps sending ends the drain here
+struct TPrinterProtocolOptions
+{
+    int32_t AckTries = 3;         // bytes read while looking for ACK, NAK or ENQ
+    int32_t DrainTimeout = 100;   // per byte while a bad answer is drained
+    int32_t DrainMaxBytes = 4096; // a device that keeps sending ends the drain here
     int32_t DrainMaxTime = 1000;  // or here
     int32_t PlainSwitchTimeout = 500;
 };
 
 // STX frames with a one-byte length and an XOR check; ENQ/ACK/NAK handshake.
-class TPrinterProtocol : public TPrinterProtocolBase {
+class TPrinterProtocol : public TPrinterProtocolBase
+{
 public:
     static constexpr uint8_t STX = 0x02;
     static constexpr uint8_t ENQ = 0x05;

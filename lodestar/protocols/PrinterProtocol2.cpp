@@ -56,10 +56,10 @@ uint16_t Crc16Ccitt(const std::string& Data)
     return crc;
 }
 
-TPrinterProtocol2::TPrinterProtocol2(TSerialPortPtr APort, TConnectionParams& AParams, const TPrinterProtocol2Options& AOptions)
+TPrinterProtocol2::TPrinterProtocol2(TSerialPortPtr APort, TConnectionParams& AParams,
+                                     const TPrinterProtocol2Options& AOptions)
     : TPrinterProtocolBase("TPrinterProtocol2", std::move(APort), AParams), FOptions(AOptions)
-{
-}
+{}
 
 std::string TPrinterProtocol2::Encode(const std::string& Data)
 {
@@ -134,10 +134,7 @@ void TPrinterProtocol2::SendFrame(const std::string& Data)
     FPort->Write(frame);
 }
 
-void TPrinterProtocol2::IncrementFrame()
-{
-    FFrameNumber = (FFrameNumber + 1) & 0xFFFF;
-}
+void TPrinterProtocol2::IncrementFrame() { FFrameNumber = (FFrameNumber + 1) & 0xFFFF; }
 
 uint16_t TPrinterProtocol2::ReadFrame(int32_t HuntTimeout)
 {

@@ -5,14 +5,16 @@
 // CRC-16/CCITT-FALSE (polynomial 0x1021, initial 0xFFFF, no reflection, no final XOR).
 uint16_t Crc16Ccitt(const std::string& Data);
 
-struct TPrinterProtocol2Options {
+struct TPrinterProtocol2Options
+{
     // Bytes read while looking for the start byte before the read counts as failed; the
     // look-up also ends when the time-out in force has passed.
     int32_t MaxHuntBytes = 2 * (1 + 2 * (2 + 65535 + 2));
 };
 
 // 0x8F frames with byte stuffing, 16-bit frame numbers and CRC-16/CCITT.
-class TPrinterProtocol2 : public TPrinterProtocolBase {
+class TPrinterProtocol2 : public TPrinterProtocolBase
+{
 public:
     static constexpr uint8_t StartByte = 0x8F;
     static constexpr uint8_t EscapeByte = 0x9F;

@@ -24,8 +24,7 @@ uint16_t Crc16Cms(const std::string& Data)
 
 TPrinterProtocol3::TPrinterProtocol3(TSerialPortPtr APort, TConnectionParams& AParams)
     : TPrinterProtocolBase("TPrinterProtocol3", std::move(APort), AParams)
-{
-}
+{}
 
 std::string TPrinterProtocol3::Encode(const std::string& Data)
 {
@@ -125,7 +124,8 @@ bool TPrinterProtocol3::ReadAnswer()
     const bool crcRead = ReadWord(crc);
     FLogger.WriteData("CRC16 = ", IntToBin(crc >> 8, 1) + IntToBin(crc & 0xFF, 1));
     // The answer's CRC is computed as the sending side's; a missing or wrong one fails.
-    const std::string body = std::string(1, static_cast<char>(Channel)) + static_cast<char>(FFrameNumber) + IntToBin(len, 2) + block;
+    const std::string body =
+        std::string(1, static_cast<char>(Channel)) + static_cast<char>(FFrameNumber) + IntToBin(len, 2) + block;
     if (!crcRead || crc != Crc16Cms(body)) {
         FLogger.Error("Wrong answer CRC");
         FOutput.clear();

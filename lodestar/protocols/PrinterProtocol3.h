@@ -6,7 +6,8 @@
 uint16_t Crc16Cms(const std::string& Data);
 
 // Multichannel 0x82 frames after the protocol selection 0x90 / 0x91.
-class TPrinterProtocol3 : public TPrinterProtocolBase {
+class TPrinterProtocol3 : public TPrinterProtocolBase
+{
 public:
     static constexpr uint8_t StartByte = 0x82;
     static constexpr uint8_t Channel = 0x00;

@@ -265,7 +265,8 @@ void AddShortStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& cap
 void AddDeviceMetrics(TReportLines& lines, TDriver& driver)
 {
     addTitle(lines, " Параметры принтера:");
-    lines.AddText(TranslateCaption(" Кодовая страница    : ") + num(driver.UCodePage()) + ", " + driver.UCodePageText());
+    lines.AddText(TranslateCaption(" Кодовая страница    : ") + num(driver.UCodePage()) + ", " +
+                  driver.UCodePageText());
     lines.AddText(TranslateCaption(" Описание устройства : ") + driver.UDescription());
     lines.AddText(TranslateCaption(" Версия протокола    : ") + num(driver.UMajorProtocolVersion()));
     lines.AddText(TranslateCaption(" Подверсия протокола : ") + num(driver.UMinorProtocolVersion()));

@@ -52,7 +52,8 @@ TFiscalizationResult AddFiscalizationResult(TReportLines& lines, TDriver& driver
 
     result.TaxType = driver.TaxType();
     lines.AddLine("Код сист. налогообложения", std::to_string(result.TaxType));
-    addBits(lines, result.TaxType, {"  ОСН", "  УСН доход", "  УСН доход минус расход", "  ЕНВД", "  ЕСХН", "  Патент"});
+    addBits(lines, result.TaxType,
+            {"  ОСН", "  УСН доход", "  УСН доход минус расход", "  ЕНВД", "  ЕСХН", "  Патент"});
 
     result.WorkMode = driver.WorkMode();
     lines.AddLine("Режим работы", std::to_string(result.WorkMode));

@@ -3,12 +3,12 @@
 #include "BinUtils.h"
 #include "CodePage.h"
 #include "FNStatusReport.h"
+#include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
 #include "Registry.h"
 #include "UiServices.h"
 #include "fmuMain.h"
-#include "LangTranslate.h"
 #include "fmuReasonCodes.h"
 #include "untDriver.h"
 
@@ -39,15 +39,15 @@ std::vector<uint8_t> ReadOKPKeysGuard()
     TRegistry registry;
     std::vector<uint8_t> guard;
     std::string badGroup;
-    if (registry.OpenKeyReadOnly(TfmMain::RegistryKey()) && registry.ValueExists(kOKPKeysGuardValue)
-        && registry.GetDataType(kOKPKeysGuardValue) == TRegistry::DataType::String
-        && TryHexToBytesStrict(registry.ReadString(kOKPKeysGuardValue).toStdString(), guard, badGroup)
-        && guard.size() == 4)
+    if (registry.OpenKeyReadOnly(TfmMain::RegistryKey()) && registry.ValueExists(kOKPKeysGuardValue) &&
+        registry.GetDataType(kOKPKeysGuardValue) == TRegistry::DataType::String &&
+        TryHexToBytesStrict(registry.ReadString(kOKPKeysGuardValue).toStdString(), guard, badGroup) &&
+        guard.size() == 4)
         return guard;
     throw std::runtime_error(GetResText("Код защиты команды обновления ключей ОКП не задан. Укажите 4 байта "
                                         "в hex в параметре настроек")
-                                 .toStdString()
-                             + " \"" + kOKPKeysGuardValue + "\" (" + TfmMain::RegistryKey().toStdString() + ")");
+                                 .toStdString() +
+                             " \"" + kOKPKeysGuardValue + "\" (" + TfmMain::RegistryKey().toStdString() + ")");
 }
 
 TfmFN::TfmFN(QWidget* owner) : TPage(owner)
@@ -86,16 +86,15 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
 
     auto* buttons = new QWidget(panel);
     buttons->setObjectName("pnlGrid");
-    btnFNGetStatus = AddReportButton(buttons, "btnFNGetStatus", "Запрос статуса ФН", "FNGetStatus",
-                                     &TVmTallyx::FNGetStatus,
-                                     [](TReportLines& l) { AddFNStatus(l, Driver(), SystemReportFormats()); });
-    btnFNGetSerial = AddReportButton(buttons, "btnFNGetSerial", "Запрос номера ФН", "FNGetSerial",
-                                     &TVmTallyx::FNGetSerial,
-                                     [](TReportLines& l) { l.AddLine("Номер ФН", Driver().SerialNumber()); });
-    btnFNGetExpirationTime =
-        AddReportButton(buttons, "btnFNGetExpirationTime", "Запрос срока действ. ФН", "FNGetExpirationTime",
-                        &TVmTallyx::FNGetExpirationTime,
-                        [](TReportLines& l) { AddFNExpiration(l, Driver(), SystemReportFormats()); });
+    btnFNGetStatus =
+        AddReportButton(buttons, "btnFNGetStatus", "Запрос статуса ФН", "FNGetStatus", &TVmTallyx::FNGetStatus,
+                        [](TReportLines& l) { AddFNStatus(l, Driver(), SystemReportFormats()); });
+    btnFNGetSerial =
+        AddReportButton(buttons, "btnFNGetSerial", "Запрос номера ФН", "FNGetSerial", &TVmTallyx::FNGetSerial,
+                        [](TReportLines& l) { l.AddLine("Номер ФН", Driver().SerialNumber()); });
+    btnFNGetExpirationTime = AddReportButton(
+        buttons, "btnFNGetExpirationTime", "Запрос срока действ. ФН", "FNGetExpirationTime",
+        &TVmTallyx::FNGetExpirationTime, [](TReportLines& l) { AddFNExpiration(l, Driver(), SystemReportFormats()); });
     btnFNGetVersion = AddReportButton(buttons, "btnFNGetVersion", "Запрос версии ФН", "FNGetVersion",
                                       &TVmTallyx::FNGetVersion, [](TReportLines& l) { AddFNVersion(l, Driver()); });
     btnFNReadFiscalBarcode = AddDriverButton(buttons, "btnFNReadFiscalBarcode", "Прочитать QR чека",
@@ -104,8 +103,8 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
                                       [this] { btnFNResetStateClick(); });
     btnFNUpdateOKPKeys = AddDriverButton(buttons, "btnFNUpdateOKPKeys", "Обновление ключей ОКП",
                                          "Требуется прошивка 13.02.23 и новее", [this] { btnFNUpdateOKPKeysClick(); });
-    btnFNCancelDocument = AddReportButton(buttons, "btnFNCancelDocument", "Отменить документ в ФН",
-                                          "FNCancelDocument", &TVmTallyx::FNCancelDocument);
+    btnFNCancelDocument = AddReportButton(buttons, "btnFNCancelDocument", "Отменить документ в ФН", "FNCancelDocument",
+                                          &TVmTallyx::FNCancelDocument);
     btnFNFindDocument = AddDriverButton(buttons, "btnFNFindDocument", "Найти фиск. документ", "FNFindDocument",
                                         [this] { btnFNFindDocumentClick(); });
     btnFNOpenSession = AddDriverButton(buttons, "btnFNOpenSession", "Открыть смену в ФН", "OpenSession",
@@ -116,10 +115,9 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
                                              "FNBeginCloseSession", &TVmTallyx::FNBeginCloseSession);
     btnFNCloseSession = AddReportButton(buttons, "btnFNCloseSession", "Закрыть смену в ФН", "PrintReportWithCleaning",
                                         &TVmTallyx::PrintReportWithCleaning);
-    btnFNGetCurrentSessionParams =
-        AddReportButton(buttons, "btnFNGetCurrentSessionParams", "Параметры текущей смены",
-                        "FNGetCurrentSessionParams", &TVmTallyx::FNGetCurrentSessionParams,
-                        [](TReportLines& l) { AddFNSessionParams(l, Driver()); });
+    btnFNGetCurrentSessionParams = AddReportButton(buttons, "btnFNGetCurrentSessionParams", "Параметры текущей смены",
+                                                   "FNGetCurrentSessionParams", &TVmTallyx::FNGetCurrentSessionParams,
+                                                   [](TReportLines& l) { AddFNSessionParams(l, Driver()); });
     // The confirmation comes before the operation: Cancel changes nothing, not even the memo.
     btnFNCloseFiscalMode = AddLocalButton(buttons, "btnFNCloseFiscalMode", "Закрыть фиск. режим", "FNCloseFiscalMode",
                                           [this] { btnFNCloseFiscalModeClick(); });
@@ -128,24 +126,23 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
     btnBeginCalculationStateReport =
         AddReportButton(buttons, "btnBeginCalculationStateReport", "Начать отчет о сост. расчетов",
                         "FNBeginCalculationStateReport", &TVmTallyx::FNBeginCalculationStateReport);
-    btnBuildCalculationStateReport = AddReportButton(
-        buttons, "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов", "FNBuildCalculationStateReport",
-        &TVmTallyx::FNBuildCalculationStateReport,
-        [](TReportLines& l) { AddCalculationStateReport(l, Driver(), SystemReportFormats()); });
+    btnBuildCalculationStateReport =
+        AddReportButton(buttons, "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
+                        "FNBuildCalculationStateReport", &TVmTallyx::FNBuildCalculationStateReport,
+                        [](TReportLines& l) { AddCalculationStateReport(l, Driver(), SystemReportFormats()); });
     btnSaveAs = AddLocalButton(buttons, "btnSaveAs", "Сохранить...", "", [this] { btnSaveAsClick(); });
     btnFNCountersSync = AddDriverButton(buttons, "btnFNCountersSync", "Синхр регистры со счетч. ФН", "FNCountersSync",
                                         [] { Driver().FNCountersSync(); });
-    btnFNGetFreeMemoryResource =
-        AddQueryButton(buttons, "btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН",
-                       "FNGetFreeMemoryResource", &TVmTallyx::FNGetFreeMemoryResource,
-                       [](TReportLines& l) { AddFreeMemoryResource(l, Driver()); });
+    btnFNGetFreeMemoryResource = AddQueryButton(buttons, "btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН",
+                                                "FNGetFreeMemoryResource", &TVmTallyx::FNGetFreeMemoryResource,
+                                                [](TReportLines& l) { AddFreeMemoryResource(l, Driver()); });
     btnFNGetImplementation =
         AddQueryButton(buttons, "btnFNGetImplementation", "Запрос исполнения ФН", "FNGetImplementation",
                        &TVmTallyx::FNGetImplementation,
                        [](TReportLines& l) { l.AddLine("Исполнение ФН:", Driver().FNImplementation()); });
-    btnFNGetDocumentSize = AddQueryButton(buttons, "btnFNGetDocumentSize", "Запрос размера док-та в ФН",
-                                          "FNGetDocumentSize", &TVmTallyx::FNGetDocumentSize,
-                                          [](TReportLines& l) { AddFNDocumentSize(l, Driver()); });
+    btnFNGetDocumentSize =
+        AddQueryButton(buttons, "btnFNGetDocumentSize", "Запрос размера док-та в ФН", "FNGetDocumentSize",
+                       &TVmTallyx::FNGetDocumentSize, [](TReportLines& l) { AddFNDocumentSize(l, Driver()); });
     btnFNGetOSUSupportStatus =
         AddQueryButton(buttons, "btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", "FNGetOSUSupportStatus",
                        &TVmTallyx::FNGetOSUSupportStatus, [](TReportLines& l) {
@@ -252,8 +249,8 @@ void TfmFN::btnFNOpenSessionClick()
 void TfmFN::btnFNCloseFiscalModeClick()
 {
     if (!Ui().confirm(this, GetResText("Закрытие фискального режима?"),
-                      GetResText("Вы уверены, что хотите произвести закрытие фискального режима?") + "\n"
-                          + GetResText("Данное действие необратимо.")))
+                      GetResText("Вы уверены, что хотите произвести закрытие фискального режима?") + "\n" +
+                          GetResText("Данное действие необратимо.")))
         return;
     RunOperation([this] {
         Memo->clear();
@@ -267,8 +264,8 @@ void TfmFN::btnFNCloseFiscalModeClick()
 
 void TfmFN::btnSaveAsClick()
 {
-    QString fileName = Ui().getSaveFileName(this, GetResText("Сохранить"),
-                                            GetResText("Текстовые файлы (*.txt)") + ";;" + GetResText("Все файлы (*.*)"));
+    QString fileName = Ui().getSaveFileName(
+        this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt)") + ";;" + GetResText("Все файлы (*.*)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

@@ -3,8 +3,8 @@
 #include "TVmTallyx.h"
 #include "untPages.h"
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLineEdit;

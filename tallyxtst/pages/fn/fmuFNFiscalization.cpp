@@ -46,9 +46,10 @@ public:
     }
 };
 
-const char kOSUWarning[] = "Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n "
-                           "Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом "
-                           "случае?";
+const char kOSUWarning[] =
+    "Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n "
+    "Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом "
+    "случае?";
 const char kFNNoOSUWarning[] = "ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. "
                                "питании,\r\n Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\n"
                                "Продолжить в любом случае?";
@@ -87,8 +88,7 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     cbINNType->addItems({"ИП (12 цифр)", "ЮР. лицо (10 цифр)"});
     edtINN = AddRow(fields, "ИНН:", "edtINN", CreateEdit(fields, "123456789012"));
     FINNFilter = SetKeyFilter(edtINN, kDigitsAndPoint, 12);
-    edtKKTRegistrationNumber =
-        AddRow(fields, "РНМ ККТ:", "edtKKTRegistrationNumber", CreateEdit(fields, ""));
+    edtKKTRegistrationNumber = AddRow(fields, "РНМ ККТ:", "edtKKTRegistrationNumber", CreateEdit(fields, ""));
     edtTaxType = AddRow(fields, "Код налогообложения:", "edtTaxType", CreateEdit(fields, "0"));
     edtWorkMode = AddRow(fields, "Режим работы:", "edtWorkMode", CreateEdit(fields, "0"));
     edtWorkModeEx = AddRow(fields, "Расш. режим работы:", "edtWorkModeEx", CreateEdit(fields, "0"));
@@ -167,8 +167,9 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     btnFNBuildReregistrationReport =
         AddDriverButton(right, "btnFNBuildReregistrationReport", "Сформ. отчет о перерегистрации ККТ",
                         "FNBuildReregistrationReport", [this] { BuildRegistration(true); });
-    btnFNGetFiscalizationResult = AddDriverButton(right, "btnFNGetFiscalizationResult", "Запрос итогов фискализации",
-                                                  "FNGetFiscalizationResult", [this] { GetFiscalizationResult(false); });
+    btnFNGetFiscalizationResult =
+        AddDriverButton(right, "btnFNGetFiscalizationResult", "Запрос итогов фискализации", "FNGetFiscalizationResult",
+                        [this] { GetFiscalizationResult(false); });
     btnFNGetFiscalizationResultByNumber =
         AddDriverButton(right, "btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
                         "FNGetFiscalizationResultByNumber", [this] { GetFiscalizationResult(true); });
@@ -193,8 +194,8 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     // The device tables (automatic-device number, fields 21 and 22) are written before the report
     // is built, so a refused report leaves them changed.
     for (QPushButton* button : {btnFNFiscalization, btnFNBuildReregistrationReport})
-        button->setToolTip(button->toolTip() + "\n"
-                           + GetResText("Номер автомата и поля 21, 22 таблицы ФН записываются до формирования отчета"));
+        button->setToolTip(button->toolTip() + "\n" +
+                           GetResText("Номер автомата и поля 21, 22 таблицы ФН записываются до формирования отчета"));
     UpdateForm();
 }
 
@@ -270,8 +271,8 @@ void TfmFNFiscalization::BuildRegistration(bool reregistration)
     Memo->clear();
     TReportLines lines = fnLines();
     auto show = qScopeGuard([&] { ShowReport(Memo, lines); });
-    lines.AddMemoLine(GetRes(reregistration ? "Сформировать отчет о перерегистрации"
-                                            : "Сформировать отчет о регистрации ККТ"));
+    lines.AddMemoLine(
+        GetRes(reregistration ? "Сформировать отчет о перерегистрации" : "Сформировать отчет о регистрации ККТ"));
     lines.AddSeparator();
     // Every text is converted before the first property is set.
     const int taxType = StrToInt(EditText(edtTaxType));

@@ -20,8 +20,7 @@
 namespace {
 
 // A row of a group: use box, label, edit.
-QLineEdit* addValueRow(QGridLayout* grid, QWidget* parent, int tag, const char* label, int maxLength,
-                       QCheckBox*& use)
+QLineEdit* addValueRow(QGridLayout* grid, QWidget* parent, int tag, const char* label, int maxLength, QCheckBox*& use)
 {
     const int row = grid->rowCount();
     use = new QCheckBox(parent);
@@ -69,7 +68,7 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     signGrid->setContentsMargins(0, 0, 0, 0);
     signGrid->setVerticalSpacing(0);
     const char* const kSigns[7] = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент", "Пл. субагент",
-                                   "Поверенный", "Комиссионер", "Агент"};
+                                   "Поверенный",      "Комиссионер",        "Агент"};
     for (int i = 0; i < 7; ++i) {
         chkAgent[i] = new QCheckBox(QString::fromUtf8(kSigns[i]), signs);
         chkAgent[i]->setObjectName(QString("chkAgent%1").arg(i));
@@ -181,8 +180,8 @@ uint8_t TfmFNAgent::GetAgentSign() const
 
 std::vector<TfmFNAgent::TAgentValue> TfmFNAgent::AgentValues() const
 {
-    return {{1075, chkUse1075, edt1075, true},  {1044, chkUse1044, edt1044, false}, {1073, chkUse1073, edt1073, true},
-            {1074, chkUse1074, edt1074, true},  {1026, chkUse1026, edt1026, false}, {1005, chkUse1005, edt1005, false},
+    return {{1075, chkUse1075, edt1075, true}, {1044, chkUse1044, edt1044, false}, {1073, chkUse1073, edt1073, true},
+            {1074, chkUse1074, edt1074, true}, {1026, chkUse1026, edt1026, false}, {1005, chkUse1005, edt1005, false},
             {1016, chkUse1016, edt1016, false}};
 }
 

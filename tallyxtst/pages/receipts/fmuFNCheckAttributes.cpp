@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kCashlessBoxTag = 128;    // + block number
+constexpr int kCashlessBoxTag = 128;      // + block number
 constexpr int kCashlessControlTag = 1024; // + block number: the block's edits and labels
 
 double dateOnly(const QDate& date) { return static_cast<double>(QDate(1899, 12, 30).daysTo(date)); }
@@ -53,8 +53,8 @@ public:
         column->addWidget(FBox);
     }
     QWidget* Box() const { return FBox; }
-    template <typename T> T* Row(const char* label, const QString& name, T* control, QCheckBox** use = nullptr,
-                                 const QString& useName = {})
+    template <typename T>
+    T* Row(const char* label, const QString& name, T* control, QCheckBox** use = nullptr, const QString& useName = {})
     {
         const int row = FGrid->rowCount();
         control->setObjectName(name);
@@ -110,17 +110,17 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
                                              });
     contacts.Add(btnFnSendCustomerEmail);
     edtSenderEmail = contacts.Row("E-mail отправителя:", "edtSenderEmail", CreateEdit(box, "sender@example.com"));
-    btnSendSenderEmail = AddDriverButton(box, "btnSendSenderEmail", "Передать e-mail отправителя",
-                                         "FNSendSenderEmail", [this] {
-                                             TDriver& driver = Driver();
-                                             driver.setEmailAddress(EditText(edtSenderEmail));
-                                             Check(driver.FNSendSenderEmail());
-                                         });
+    btnSendSenderEmail =
+        AddDriverButton(box, "btnSendSenderEmail", "Передать e-mail отправителя", "FNSendSenderEmail", [this] {
+            TDriver& driver = Driver();
+            driver.setEmailAddress(EditText(edtSenderEmail));
+            Check(driver.FNSendSenderEmail());
+        });
     contacts.Add(btnSendSenderEmail);
-    edtUserAttributeName = contacts.Row("Имя доп. реквизита пользователя:", "edtUserAttributeName",
-                                        CreateEdit(box, "", 64));
-    edtUserAttributeValue = contacts.Row("Значение доп. реквизита пользователя:", "edtUserAttributeValue",
-                                         CreateEdit(box, "", 256));
+    edtUserAttributeName =
+        contacts.Row("Имя доп. реквизита пользователя:", "edtUserAttributeName", CreateEdit(box, "", 64));
+    edtUserAttributeValue =
+        contacts.Row("Значение доп. реквизита пользователя:", "edtUserAttributeValue", CreateEdit(box, "", 256));
     btnSendUserAttribute = AddDriverButton(box, "btnSendUserAttribute", "Передать доп. реквизит пользователя",
                                            "FNSendUserAttribute", [this] {
                                                TDriver& driver = Driver();
@@ -145,8 +145,8 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     TSection customer(panel, column, "Сведения о покупателе (ФФД 1.2)", "gbCustomer");
     box = customer.Box();
     edtCustomer = customer.Row("Покупатель:", "edtCustomer", CreateEdit(box, "", 256), &chkCustomer, "chkCustomer");
-    edtCustomerINN = customer.Row("ИНН покупателя:", "edtCustomerINN", CreateEdit(box, "", 12), &chkCustomerINN,
-                                  "chkCustomerINN");
+    edtCustomerINN =
+        customer.Row("ИНН покупателя:", "edtCustomerINN", CreateEdit(box, "", 12), &chkCustomerINN, "chkCustomerINN");
     SetKeyFilter(edtCustomerINN, kDigits);
     edtCustomerAddress = customer.Row("Адрес покупателя:", "edtCustomerAddress", CreateEdit(box, "", 256),
                                       &chkCustomerAddress, "chkCustomerAddress");
@@ -194,21 +194,22 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
           "гражданство Российской Федерации",
           40}});
     cbCustomerDocumentType->view()->setMinimumWidth(1600);
-    edtCustomerDocumentData = customer.Row("Данные док-та, удост. личность:", "edtCustomerDocumentData",
-                                           CreateEdit(box, "", 64), &chkCustomerDocumentData, "chkCustomerDocumentData");
-    btnSendCustomerData = AddDriverButton(box, "btnSendCustomerData", "Передать сведения о покупателе",
-                                          "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag",
-                                          [this] { btnSendCustomerDataClick(); });
+    edtCustomerDocumentData =
+        customer.Row("Данные док-та, удост. личность:", "edtCustomerDocumentData", CreateEdit(box, "", 64),
+                     &chkCustomerDocumentData, "chkCustomerDocumentData");
+    btnSendCustomerData =
+        AddDriverButton(box, "btnSendCustomerData", "Передать сведения о покупателе",
+                        "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendCustomerDataClick(); });
     customer.Add(btnSendCustomerData);
 
     // 6: operation requisite.
     TSection operation(panel, column, "Операционный реквизит чека (ФФД 1.2)", "gbOperation");
     box = operation.Box();
-    edtOperationID = operation.Row("Ид. операции:", "edtOperationID", CreateEdit(box, "0", 3), &chkOperationID,
-                                   "chkOperationID");
+    edtOperationID =
+        operation.Row("Ид. операции:", "edtOperationID", CreateEdit(box, "0", 3), &chkOperationID, "chkOperationID");
     SetKeyFilter(edtOperationID, kDigits);
-    edtOperationData = operation.Row("Данные операции:", "edtOperationData", CreateEdit(box, "", 64),
-                                     &chkOperationData, "chkOperationData");
+    edtOperationData = operation.Row("Данные операции:", "edtOperationData", CreateEdit(box, "", 64), &chkOperationData,
+                                     "chkOperationData");
     auto* operationDateTime = new QWidget(box);
     auto* operationDateTimeLayout = new QHBoxLayout(operationDateTime);
     operationDateTimeLayout->setContentsMargins(0, 0, 0, 0);
@@ -221,9 +222,9 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     operationDateTimeLayout->addWidget(dtOperationTime, 1);
     operation.Row("Дата, время операции:", "pnlOperationDateTime", operationDateTime, &chkOperationDateTime,
                   "chkOperationDateTime");
-    btnSendOperationRequisite = AddDriverButton(box, "btnSendOperationRequisite", "Передать операционный реквизит",
-                                                "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag",
-                                                [this] { btnSendOperationRequisiteClick(); });
+    btnSendOperationRequisite =
+        AddDriverButton(box, "btnSendOperationRequisite", "Передать операционный реквизит",
+                        "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendOperationRequisiteClick(); });
     operation.Add(btnSendOperationRequisite);
 
     // 7: industry requisite.
@@ -234,15 +235,16 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
                                         &chkIndustryDocNumber, "chkIndustryDocNumber");
     edtIndustryReqValue = industry.Row("Значение отрасл. рекв:", "edtIndustryReqValue", CreateEdit(box, "", 256),
                                        &chkIndustryReqValue, "chkIndustryReqValue");
-    dtIndustryDocDate = industry.Row("Дата док-та основан.:", "dtIndustryDocDate",
-                                     new QDateEdit(QDate::currentDate(), box), &chkIndustryDocDate, "chkIndustryDocDate");
-    btnSendIndustryRequisiteOperation =
-        AddDriverButton(box, "btnSendIndustryRequisiteOperation", "Передать рекв. предмета расчета",
-                        "FNSendSTLVTagOperation, FNSendTagOperation", [this] { btnSendIndustryRequisiteOperationClick(); });
+    dtIndustryDocDate =
+        industry.Row("Дата док-та основан.:", "dtIndustryDocDate", new QDateEdit(QDate::currentDate(), box),
+                     &chkIndustryDocDate, "chkIndustryDocDate");
+    btnSendIndustryRequisiteOperation = AddDriverButton(
+        box, "btnSendIndustryRequisiteOperation", "Передать рекв. предмета расчета",
+        "FNSendSTLVTagOperation, FNSendTagOperation", [this] { btnSendIndustryRequisiteOperationClick(); });
     industry.Add(btnSendIndustryRequisiteOperation);
-    btnSendIndustryRequisite = AddDriverButton(box, "btnSendIndustryRequisite", "Передать рекв. чека",
-                                               "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag",
-                                               [this] { btnSendIndustryRequisiteClick(); });
+    btnSendIndustryRequisite =
+        AddDriverButton(box, "btnSendIndustryRequisite", "Передать рекв. чека",
+                        "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendIndustryRequisiteClick(); });
     industry.Add(btnSendIndustryRequisite);
 
     // 8: cashless payments.

@@ -26,11 +26,8 @@
 
 namespace {
 
-
-
-const char* const kTaxNames[13] = {nullptr,      "НДС 20%",    "НДС 10%",   "НДС 0%",    "БЕЗ НДС",
-                                   "НДС 20/120", "НДС 10/110", "НДС 5%",    "НДС 7%",    "НДС 5/105",
-                                   "НДС 7/107",  "НДС 22%",    "НДС 22/122"};
+const char* const kTaxNames[13] = {nullptr,  "НДС 20%", "НДС 10%",   "НДС 0%",    "БЕЗ НДС", "НДС 20/120", "НДС 10/110",
+                                   "НДС 5%", "НДС 7%",  "НДС 5/105", "НДС 7/107", "НДС 22%", "НДС 22/122"};
 
 int64_t summOf(const QLineEdit* edit, const char* field) { return GetSumm(EditText(edit), field); }
 
@@ -73,38 +70,37 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     cbPaymentTypeSign->addItems({"1. Предоплата 100%", "2. Частичная предоплата", "3. Аванс", "4. Полный расчет",
                                  "5. Частичный расчет и кредит", "6. Передача в кредит", "7. Оплата кредита"});
     cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", CreateCombo(item));
-    FillCodeCombo(cbPaymentItemSign,
-                  {{"1. Товар", 1},
-                   {"2. Подакцизный товар", 2},
-                   {"3. Работа", 3},
-                   {"4. Услуга", 4},
-                   {"5. Ставка азартной игры", 5},
-                   {"6. Выигрыш азартной игры", 6},
-                   {"7. Лотерейный билет", 7},
-                   {"8. Выигрыш лотереи", 8},
-                   {"9. Предоставление РИД", 9},
-                   {"10. Платеж", 10},
-                   {"11. Агентское вознаграждение", 11},
-                   {"12. Выплата", 12},
-                   {"13. Иной предмет расчета", 13},
-                   {"14. Имущественное право", 14},
-                   {"15. Внереализационный доход", 15},
-                   {"16. Страховые взносы", 16},
-                   {"17. Торговый сбор", 17},
-                   {"18. Туристический налог", 18},
-                   {"19. Залог", 19},
-                   {"20. Расход", 20},
-                   {"21. Взносы на ОПС ИП", 21},
-                   {"22. Взносы на ОПС", 22},
-                   {"23. Взносы на ОМС ИП", 23},
-                   {"24. Взносы на ОМС", 24},
-                   {"25. Взносы на ОСС", 25},
-                   {"26. Платеж казино", 26},
-                   {"27. Выдача ДС", 27},
-                   {"30. АТНМ", 30},
-                   {"31. АТМ", 31},
-                   {"32. ТНМ", 32},
-                   {"33. ТМ", 33}});
+    FillCodeCombo(cbPaymentItemSign, {{"1. Товар", 1},
+                                      {"2. Подакцизный товар", 2},
+                                      {"3. Работа", 3},
+                                      {"4. Услуга", 4},
+                                      {"5. Ставка азартной игры", 5},
+                                      {"6. Выигрыш азартной игры", 6},
+                                      {"7. Лотерейный билет", 7},
+                                      {"8. Выигрыш лотереи", 8},
+                                      {"9. Предоставление РИД", 9},
+                                      {"10. Платеж", 10},
+                                      {"11. Агентское вознаграждение", 11},
+                                      {"12. Выплата", 12},
+                                      {"13. Иной предмет расчета", 13},
+                                      {"14. Имущественное право", 14},
+                                      {"15. Внереализационный доход", 15},
+                                      {"16. Страховые взносы", 16},
+                                      {"17. Торговый сбор", 17},
+                                      {"18. Туристический налог", 18},
+                                      {"19. Залог", 19},
+                                      {"20. Расход", 20},
+                                      {"21. Взносы на ОПС ИП", 21},
+                                      {"22. Взносы на ОПС", 22},
+                                      {"23. Взносы на ОМС ИП", 23},
+                                      {"24. Взносы на ОМС", 24},
+                                      {"25. Взносы на ОСС", 25},
+                                      {"26. Платеж казино", 26},
+                                      {"27. Выдача ДС", 27},
+                                      {"30. АТНМ", 30},
+                                      {"31. АТМ", 31},
+                                      {"32. ТНМ", 32},
+                                      {"33. ТМ", 33}});
     chkDivisionalQuantity = AddRow(item, "Дробное кол-во (ФФД 1.2):", "chkDivisionalQuantity", new QCheckBox(item));
     edtNumerator = AddRow(item, "Числитель:", "edtNumerator", CreateEdit(item, "1", 25));
     SetKeyFilter(edtNumerator, kDigits);
@@ -215,7 +211,8 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
             driver.setCheckType(GetCheckType());
             driver.FNOpenCheckCorrection();
         });
-    btnSubtotal = AddDriverButton(right, "btnSubtotal", "Подытог чека", "CheckSubTotal", [this] { btnSubtotalClick(); });
+    btnSubtotal =
+        AddDriverButton(right, "btnSubtotal", "Подытог чека", "CheckSubTotal", [this] { btnSubtotalClick(); });
     btnCancelCheck = AddDriverButton(right, "btnCancelCheck", "Адм. отмена чека", "SysAdminCancelCheck", [this] {
         memResult->clear();
         TDriver& driver = Driver();
@@ -384,5 +381,6 @@ void TfmFNOperation::btnSubtotalClick()
     memResult->clear();
     TDriver& driver = Driver();
     Check(driver.CheckSubTotal());
-    AddResultLine(GetRes("Подытог чека: ") + driver.AmountToStr(driver.Summ1(), SystemReportFormats().decimalSeparator));
+    AddResultLine(GetRes("Подытог чека: ") +
+                  driver.AmountToStr(driver.Summ1(), SystemReportFormats().decimalSeparator));
 }

@@ -10,8 +10,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 const char* const kSummLabels[17] = {nullptr,
                                      "Сумма расчета:",

@@ -23,7 +23,15 @@
 
 namespace {
 
-enum TValueKind { kInt, kStr, kFVLN, kBin, kLength, kDateTime };
+enum TValueKind
+{
+    kInt,
+    kStr,
+    kFVLN,
+    kBin,
+    kLength,
+    kDateTime
+};
 
 // The value controls a tag type uses.
 bool usesValue(int code, TValueKind kind)
@@ -168,8 +176,8 @@ void TfmFNTag::UpdateDrvObject()
         // Whole seconds of the picked date and time of day.
         const QTime time = dtPickerTime->time();
         const int seconds = time.hour() * 3600 + time.minute() * 60 + time.second();
-        driver.setTagValueDateTime(static_cast<double>(QDate(1899, 12, 30).daysTo(dtPickerDate->date()))
-                                   + seconds / 86400.0);
+        driver.setTagValueDateTime(static_cast<double>(QDate(1899, 12, 30).daysTo(dtPickerDate->date())) +
+                                   seconds / 86400.0);
     }
     if (length)
         driver.setTagValueLength(*length);

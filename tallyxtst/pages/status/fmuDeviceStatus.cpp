@@ -23,8 +23,8 @@ TfmDeviceStatus::TfmDeviceStatus(QWidget* owner) : TPage(owner)
     column->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buttons);
 
-    btnEcrStatus = AddDriverButton(buttons, "btnEcrStatus", "Длинный запрос", "GetECRStatus",
-                                   [this] { btnEcrStatusClick(); });
+    btnEcrStatus =
+        AddDriverButton(buttons, "btnEcrStatus", "Длинный запрос", "GetECRStatus", [this] { btnEcrStatusClick(); });
     btnShortEcrStatus = AddDriverButton(buttons, "btnShortEcrStatus", "Краткий запрос", "GetShortECRStatus",
                                         [this] { btnShortEcrStatusClick(); });
     btnDeviceMetrics = AddDriverButton(buttons, "btnDeviceMetrics", "Параметры устройства", "GetDeviceMetrics",
@@ -35,11 +35,11 @@ TfmDeviceStatus::TfmDeviceStatus(QWidget* owner) : TPage(owner)
                                    [this] { btnErrorListClick(); });
     btnDriverVersion = AddDriverButton(buttons, "btnDriverVersion", "Версия драйвера", "DriverVersion",
                                        [this] { btnDriverVersionClick(); });
-    btnResetPrinter = AddDriverButton(buttons, "btnResetPrinter", "Сбросить состояние", "ResetECR",
-                                      [] { Driver().ResetECR(); });
+    btnResetPrinter =
+        AddDriverButton(buttons, "btnResetPrinter", "Сбросить состояние", "ResetECR", [] { Driver().ResetECR(); });
     btnTables = AddDriverButton(buttons, "btnTables", "Таблицы...", "ShowTablesDlg", [this] { btnTablesClick(); });
-    btnSerial = AddDriverButton(buttons, "btnSerial", "Заводской номер", "ReadSerialNumber",
-                                [this] { btnSerialClick(); });
+    btnSerial =
+        AddDriverButton(buttons, "btnSerial", "Заводской номер", "ReadSerialNumber", [this] { btnSerialClick(); });
     btnBeep = AddDriverButton(buttons, "btnBeep", "Гудок", "Beep", [] { Driver().Beep(); });
     column->addStretch(1);
     TranslatePage();
