@@ -148,15 +148,18 @@ TEST(SerialSearch, FindsTheRegisterOnOnePortAtOneSpeedWithOneDriverPerWorker)
     }
     // The register at 9600 answered on the eighth attempt, every other port tried all ten rates.
     TFakeTallyx* found = nullptr;
-    for (TFakeTallyx* fake : factory.fakes)
+    for (TFakeTallyx* fake : factory.fakes) {
         if (fake->value(TallyxProp::PortNumber).toInt() == 3)
             found = fake;
+    }
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->callCount(TallyxMethod::GetDeviceMetrics), 8);
     EXPECT_EQ(found->value(TallyxProp::OFDExchangeSuspended), TVariant(true));
-    for (TFakeTallyx* fake : factory.fakes)
-        if (fake != found)
+    for (TFakeTallyx* fake : factory.fakes) {
+        if (fake != found) {
             EXPECT_EQ(fake->callCount(TallyxMethod::GetDeviceMetrics), 10);
+        }
+    }
 }
 
 TEST(SerialSearch, AnAttemptTrace)
