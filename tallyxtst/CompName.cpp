@@ -1,0 +1,3 @@
+#include "CompName.h"
+
+bool BrowseComputer(QWidget*, QString&, const QString&, int) { return false; }
