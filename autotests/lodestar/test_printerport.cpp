@@ -41,7 +41,7 @@ protected:
         auto link = std::make_unique<TPrinterPortLink>(kCom, protocolType);
         TPrinterPort& port = link->Owner();
         port.SetTimeout(100);
-        port.SetServiceCommandTimeout(200);
+        port.SetServiceCommandTimeoutMs(200);
         port.OpenPort(kClientA);
         return link;
     }
@@ -249,6 +249,42 @@ TEST_F(PrinterPortTest, OpenReceiptIsCancelledOnIdle)
     // No more commands once the flag is clear.
     QTest::qWait(150);
     EXPECT_EQ(fake.Commands().size(), 2u);
+}
+
+TEST_F(PrinterPortTest, StatusAnswerLeavesNoCodeForClientCommands)
+{
+    // The server's status command gets an answer whose first byte is a special code of
+    // protocol 1; the next client command is still framed, answered and read as any other.
+    ServerSettings.AutoRecCancel = true;
+    std::string masked = Bytes("02 00 05 01 02");
+    for (int i = 0; i < 32; ++i)
+        masked += static_cast<char>(i);
+    const struct
+    {
+        const char* Status;
+        std::string Command;
+        std::string Answer;
+    } cases[] = {
+        {"FE 00", Bytes("10 FB 00 00 00"), Bytes("10 00 AA BB")},
+        {"02 00", Bytes("02 1E 00 00 00"), masked},
+    };
+    for (const auto& c : cases) {
+        const std::string status = Bytes(c.Status);
+        const std::string answer = c.Answer;
+        fake.SetAnswerHandler([&](const std::string& cmd) { return cmd[0] == '\x11' ? status : answer; });
+        auto a = Connect();
+        TPrinterPort& port = a->Owner();
+        port.OpenCheck(1);
+        port.TimerExpired(); // the status command only: the mode is not "receipt open"
+        ASSERT_EQ(fake.Commands().size(), 1u) << c.Status;
+        Send(port, c.Command);
+        EXPECT_EQ(Hex(port.GetAnswer()), Hex(answer)) << c.Status;
+        EXPECT_EQ(Hex(port.GetRawAnswer()), Hex(TFakeRegister::StdFrame(answer))) << c.Status;
+        ASSERT_EQ(fake.Commands().size(), 2u) << c.Status;
+        EXPECT_EQ(Hex(fake.Commands()[1]), Hex(c.Command));
+        port.CloseCheck();
+        fake.ClearRecords();
+    }
 }
 
 TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
