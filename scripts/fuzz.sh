@@ -2,9 +2,11 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for the given seconds (default 60) on its seed corpus in
 # fuzz/corpus/<name>/ (new inputs go to build/fuzz/corpus/<name>/, findings to
-# build/fuzz/artifacts/<name>/). Fails when a target crashes, leaks, times out or fails a check.
+# build/fuzz/artifacts/<name>/), with the dictionary fuzz/dict/<name>.dict where there is one.
+# Fails when a target crashes, leaks, times out or fails a check.
 #   FUZZ_JOBS=n      targets run at the same time (default 1)
 #   FUZZ_TARGETS="…" only these targets (names as fuzz_<name>)
+#   BUILD_JOBS=n     parallel compile jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -17,7 +19,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMARK_FUZZ=ON -DVELLUMARK_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build "$tree" --target fuzz_targets -j"$(nproc)"
+cmake --build "$tree" --target fuzz_targets -j"${BUILD_JOBS:-$(nproc)}"
 
 targets="${FUZZ_TARGETS:-$(cat "$tree/fuzz_targets.txt")}"
 export QT_QPA_PLATFORM=offscreen
@@ -30,7 +32,9 @@ run_one() {
   local seeds="fuzz/corpus/$name"
   [ -d "$seeds" ] || seeds="fuzz/corpus/$target"
   mkdir -p "$tree/corpus/$name" "$tree/artifacts/$name" "$tree/logs" "$seeds"
-  if "$tree/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  local dict=()
+  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  if "$tree/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$tree/artifacts/$name/" "$tree/corpus/$name" "$seeds" >"$tree/logs/$target.log" 2>&1; then
     local runs cov
     runs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$tree/logs/$target.log" | awk '{print $2}')"
