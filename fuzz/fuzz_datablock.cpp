@@ -99,8 +99,7 @@ void MessageRoundTrip(const TDataBlock& Block)
         }
         default: break;
         }
-    } catch (const EDataBlockError&) {
-    }
+    } catch (const EDataBlockError&) {}
 }
 
 } // namespace

@@ -87,7 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 port.TimerExpired();
                 ServerSettings.AutoRecCancel = false;
                 break;
-            case 1: ClientCommand(port, std::string{static_cast<char>(op.A), static_cast<char>(op.B), 0, 0, 0}, protocolType == 0); break;
+            case 1:
+                ClientCommand(port, std::string{static_cast<char>(op.A), static_cast<char>(op.B), 0, 0, 0},
+                              protocolType == 0);
+                break;
             case 2:
                 if (op.A & 1)
                     port.LockPort({op.B, 0, "app", "comp"});

@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         // The served bytes end with a frame of this number that carries the answer.
         const std::string served = port->Served();
         bool found = false;
-        for (size_t p = served.rfind('\x8F'); p != std::string::npos && !found; p = p ? served.rfind('\x8F', p - 1) : std::string::npos) {
+        for (size_t p = served.rfind('\x8F'); p != std::string::npos && !found;
+             p = p ? served.rfind('\x8F', p - 1) : std::string::npos) {
             uint16_t n = 0;
             std::string data;
             found = RefParse(served.substr(p), n, data) && n == number && data == command.Answer;

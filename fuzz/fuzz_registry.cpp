@@ -43,20 +43,16 @@ void CorruptFile(const std::string& Bytes)
             (void)registry.GetDataType(name);
             try {
                 (void)registry.ReadString(name);
-            } catch (const ERegistryException&) {
-            }
+            } catch (const ERegistryException&) {}
             try {
                 (void)registry.ReadInteger(name);
-            } catch (const ERegistryException&) {
-            }
+            } catch (const ERegistryException&) {}
             try {
                 (void)registry.ReadFloat(name);
-            } catch (const ERegistryException&) {
-            }
+            } catch (const ERegistryException&) {}
             try {
                 (void)registry.ReadBinaryData(name);
-            } catch (const ERegistryException&) {
-            }
+            } catch (const ERegistryException&) {}
         }
         registry.CloseKey();
     }

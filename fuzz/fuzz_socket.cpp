@@ -67,12 +67,11 @@ std::string MakeCall(FuzzedDataProvider& In, int32_t& Objects)
 {
     const auto& members = LodestarMembers();
     switch (In.ConsumeIntegralInRange<int>(0, 9)) {
-    case 0:
-        ++Objects;
-        return EncodeBlock(EncodeCreateObject(In.ConsumeBool() ? kLodestarClassID : "{0}"));
+    case 0: ++Objects; return EncodeBlock(EncodeCreateObject(In.ConsumeBool() ? kLodestarClassID : "{0}"));
     case 1: return EncodeBlock(EncodeFreeObject(In.ConsumeIntegralInRange<int32_t>(0, 3)));
     case 2: {
-        std::vector<std::string> names{In.ConsumeBool() ? members[In.ConsumeIntegralInRange<size_t>(0, members.size() - 1)].Name : "Nope"};
+        std::vector<std::string> names{
+            In.ConsumeBool() ? members[In.ConsumeIntegralInRange<size_t>(0, members.size() - 1)].Name : "Nope"};
         return EncodeBlock(EncodeGetIDs(In.ConsumeIntegralInRange<int32_t>(0, 3), names));
     }
     case 3: {
@@ -86,7 +85,8 @@ std::string MakeCall(FuzzedDataProvider& In, int32_t& Objects)
         const TLodestarMember& m = members[In.ConsumeIntegralInRange<size_t>(0, members.size() - 1)];
         call.DispID = In.ConsumeIntegralInRange<int>(0, 15) == 0 ? In.ConsumeIntegral<int32_t>() : m.DispID;
         call.Flags = m.IsProperty ? (In.ConsumeBool() ? DISPATCH_PROPERTYGET : DISPATCH_PROPERTYPUT) : DISPATCH_METHOD;
-        const size_t argc = In.ConsumeIntegralInRange<int>(0, 7) == 0 ? In.ConsumeIntegralInRange<size_t>(0, 4) : m.Params.size();
+        const size_t argc =
+            In.ConsumeIntegralInRange<int>(0, 7) == 0 ? In.ConsumeIntegralInRange<size_t>(0, 4) : m.Params.size();
         for (size_t i = 0; i < argc; ++i) {
             const bool typed = i < m.Params.size() && In.ConsumeIntegralInRange<int>(0, 5) != 0;
             if (typed && m.Params[i] == TLodestarParam::Text)
@@ -149,7 +149,8 @@ void CheckResults(const std::string& In)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    SetComPortFactory([](TConnectionParams&) -> TSerialPortPtr { return GPort ? GPort : std::make_shared<TFuzzPort>(); });
+    SetComPortFactory(
+        [](TConnectionParams&) -> TSerialPortPtr { return GPort ? GPort : std::make_shared<TFuzzPort>(); });
     char dir[] = "/tmp/vm-fuzz-socket-XXXXXX";
     FUZZ_CHECK(::mkdtemp(dir) != nullptr);
     GPath = std::string(dir) + "/Lodestar.sock";

@@ -87,8 +87,7 @@ void CheckGetSumm(const std::string& Text)
     std::optional<int64_t> got;
     try {
         got = GetSumm(Text, "Summ1");
-    } catch (const EConvertError&) {
-    }
+    } catch (const EConvertError&) {}
     const auto d = ParseDecimal(Text, true);
     if (!d) {
         FUZZ_CHECK(!got);
@@ -139,7 +138,8 @@ void CheckMoney(int64_t Value, int Decimals, char Separator)
     for (int i = kept; i < 4; ++i)
         divisor *= 10;
     __int128 units = magnitude / divisor + ((magnitude % divisor) * 2 >= divisor && divisor > 1 ? 1 : 0);
-    std::string expected = RefMagnitudeText(units, kept, Separator) + std::string(static_cast<size_t>(Decimals - kept), '0');
+    std::string expected =
+        RefMagnitudeText(units, kept, Separator) + std::string(static_cast<size_t>(Decimals - kept), '0');
     if (Value < 0 && units != 0)
         expected.insert(0, 1, '-');
     FUZZ_CHECK(FormatMoney(Value, Decimals, Separator) == expected);
@@ -211,8 +211,7 @@ void CheckInnAndRnm(const std::string& Text)
     std::optional<bool> got;
     try {
         got = CheckINN(Text);
-    } catch (const EConvertError&) {
-    }
+    } catch (const EConvertError&) {}
     // A non-digit in an INN of valid length always raises, never gives True or False.
     if (Text.size() != 10 && Text.size() != 12)
         FUZZ_CHECK(got && !*got);

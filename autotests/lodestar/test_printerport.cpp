@@ -1,6 +1,7 @@
 #include "PrinterPort.h"
 
 #include "LineFixture.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
 
 #include <QTest>
@@ -48,14 +49,8 @@ protected:
 
     void Send(TPrinterPort& port, const std::string& data)
     {
-        port.Lock();
-        try {
-            port.SendData(150, data);
-        } catch (...) {
-            port.Unlock();
-            throw;
-        }
-        port.Unlock();
+        TLockGuard lock(port);
+        port.SendData(150, data);
     }
 
     std::vector<std::pair<int32_t, TChangeType>> Events()
