@@ -136,7 +136,7 @@ TEST_F(PrinterPortTest, ResultCodeIsTheAnswersErrorByte)
         {"FC 00 11", 0}, {"FF", 0}, {"FF 01", 0}, {"FF 01 07", 7}, {"FF 01 07 00", 7},
     };
     for (const auto& [answer, code] : cases) {
-        fake.SetAnswerHandler([&](const std::string&) { return Bytes(answer); });
+        fake.SetAnswerHandler([answer = std::string(answer)](const std::string&) { return Bytes(answer); });
         Send(port, Bytes("FC"));
         EXPECT_EQ(Hex(port.GetAnswer()), Hex(Bytes(answer)));
         EXPECT_EQ(port.GetResultCode(), code) << answer;
@@ -266,7 +266,7 @@ TEST_F(PrinterPortTest, StatusAnswerLeavesNoCodeForClientCommands)
     for (const auto& c : cases) {
         const std::string status = Bytes(c.Status);
         const std::string answer = c.Answer;
-        fake.SetAnswerHandler([&](const std::string& cmd) { return cmd[0] == '\x11' ? status : answer; });
+        fake.SetAnswerHandler([status, answer](const std::string& cmd) { return cmd[0] == '\x11' ? status : answer; });
         auto a = Connect();
         TPrinterPort& port = a->Owner();
         port.OpenCheck(1);
@@ -295,7 +295,7 @@ TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
     };
     for (const std::string& status : answers) {
         fake.ClearRecords();
-        fake.SetAnswerHandler([&](const std::string&) { return status; });
+        fake.SetAnswerHandler([status](const std::string&) { return status; });
         auto a = Connect();
         TPrinterPort& port = a->Owner();
         port.OpenCheck(7);

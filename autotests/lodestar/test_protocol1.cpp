@@ -131,7 +131,7 @@ TEST_F(Protocol1Test, Code2AnswerWithFiveInTheThirdByteIsMasked)
     std::string answer = Bytes("02 00 05 01 02");
     for (int i = 0; i < 32; ++i)
         answer += static_cast<char>(i);
-    line.Fake.SetAnswerHandler([&](const std::string&) { return answer; });
+    line.Fake.SetAnswerHandler([answer](const std::string&) { return answer; });
     command.Code = 2;
     command.Command = Bytes("02 1E 00 00 00");
     protocol->Send(command);

@@ -129,7 +129,7 @@ TEST_F(Protocol2Test, FrameNumberWrapsAfterFFFF)
 TEST_F(Protocol2Test, AnswersWithEscapesAtBlockEnds)
 {
     for (const std::string& answer : {Bytes("FC 00 8F"), Bytes("9F 01 02"), Bytes("FC 9F 8F 9F"), Bytes("8F")}) {
-        line.Fake.SetAnswerHandler([&](const std::string&) { return answer; });
+        line.Fake.SetAnswerHandler([answer](const std::string&) { return answer; });
         protocol->Send(command);
         EXPECT_EQ(Hex(command.Answer), Hex(answer));
     }

@@ -46,7 +46,7 @@ void TVmTallyxSearchDevice::Stop() { FCancel = true; }
 void TVmTallyxSearchDevice::WaitFor()
 {
     if (FThread)
-        FThread->wait();
+        FThread->Join();
 }
 
 void TVmTallyxSearchDevice::Added()
