@@ -6,6 +6,7 @@
 #include "MakerInfo.h"
 #include "PageList.h"
 #include "Registry.h"
+#include "ShowErrors.h"
 #include "StringUtils.h"
 #include "UiServices.h"
 #include "VersionInfo.h"
@@ -271,17 +272,7 @@ TfmMain::~TfmMain()
     FreeDriver();
 }
 
-bool TfmMain::Step(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Ui().showError(this, QString::fromStdString(e.what()));
-    }
-    return false;
-}
+bool TfmMain::Step(const std::function<void()>& step) { return RunGuarded(this, step); }
 
 void TfmMain::FormCreate()
 {
