@@ -13,8 +13,11 @@ std::string GetLanguage();
 void SetLanguage(const std::string& lang);
 // Forgets the held language (the next GetLanguage reads the file again).
 void ResetLanguage();
-// Binds the catalogue domain of this program to the "locale" folder beside the executable
-// and selects the held language.
+// Where the catalogues are: the "locale" folder beside the executable (the build tree), else
+// the installed catalogues' folder relative to it ("<prefix>/share/locale").
+std::string CatalogueFolder();
+// Binds the catalogue domain of this program to CatalogueFolder() and selects the held
+// language.
 void BindCatalogue(const std::string& domain);
 // The text after the translation layer (UTF-8).
 std::string GetRes(const char* text);
