@@ -155,7 +155,8 @@ void ResetLanguage()
 std::string CatalogueFolder()
 {
     const std::string folder = executableFolder();
-    struct stat info {};
+    struct stat info
+    {};
     const std::string beside = folder + "/locale";
     if (::stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return beside;
