@@ -30,6 +30,7 @@ namespace {
 
 std::shared_ptr<TFuzzPort> GPort;
 TSocketDispatcher* GServer = nullptr;
+int GChanges = 0; // ConnectionsChanged: one when a connection comes, one when it has gone
 std::string GPath;
 
 TDataValue RandomValue(FuzzedDataProvider& In)
@@ -158,6 +159,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     limits.CallTimeoutMs = 5000;
     limits.MaxObjects = 4;
     GServer = new TSocketDispatcher(limits);
+    QObject::connect(GServer, &TSocketDispatcher::ConnectionsChanged, [] { ++GChanges; });
     QString error;
     FUZZ_CHECK(GServer->ListenLocal(QString::fromStdString(GPath), &error));
     return 0;
@@ -166,6 +168,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     FuzzedDataProvider input(Data, Size);
+    const int changes = GChanges;
     const int calls = input.ConsumeIntegralInRange<int>(1, 12);
     int32_t objects = 0;
     std::string out;
@@ -187,9 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     ::close(fd);
     CheckResults(answers);
 
-    // The connection's objects are freed once its thread has ended.
+    // The connection's thread is joined and its objects freed on the main thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GServer->ActiveConnections() > 0 || GServer->LiveObjects() > 0 || TDcomFactory::LiveObjectCount() > 0) {
+    while (GChanges < changes + 2 || GServer->ActiveConnections() > 0 || TDcomFactory::LiveObjectCount() > 0) {
         QCoreApplication::processEvents();
         FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
     }
