@@ -76,7 +76,7 @@ void TfmTable::CreateCellControls(QWidget* panel)
     btnInitTable = AddDriverButton(buttons, "btnInitTable", "Инициализировать таблицы", "InitTable",
                                    [this] { btnInitTableClick(); });
     LayButtons(buttons,
-               {btnGetTableStruct, btnGetFieldStruct, btnReadTable, btnWriteTable, btnShowTablesDlg, btnInitTable});
+               {btnGetTableStruct, btnGetFieldStruct, btnReadTable, btnWriteTable, btnShowTablesDlg, btnInitTable}, 1);
     row->addWidget(buttons, 1);
 }
 
