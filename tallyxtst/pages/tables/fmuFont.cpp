@@ -80,7 +80,7 @@ void TfmFont::AddValue(const char* caption, const std::string& value)
 {
     TReportLines lines(24, 24);
     lines.AddLineWidth(TranslateCaption(caption), value, 24);
-    Memo->appendPlainText(QString::fromStdString(lines.Text()));
+    FLines << QString::fromStdString(lines.Text());
 }
 
 void TfmFont::AddMetrics(bool charsAtOne)
@@ -99,36 +99,38 @@ void TfmFont::AddMetrics(bool charsAtOne)
 void TfmFont::btnGetFontMetricsClick()
 {
     Memo->clear();
+    FLines.clear();
     TDriver& driver = Driver();
     driver.setFontType(seFontType->value());
     if (driver.GetFontMetrics() != 0)
         return;
-    Memo->appendPlainText(QString());
+    FLines << QString();
     AddMetrics(false);
+    Memo->setPlainText(FLines.join('\n'));
 }
 
 void TfmFont::btnGetAllFontMetricsClick()
 {
     Memo->clear();
-    Memo->setUpdatesEnabled(false);
+    FLines.clear();
     TDriver& driver = Driver();
     driver.setFontType(1);
     if (driver.GetFontMetrics() == 0) {
-        Memo->appendPlainText(QString());
+        FLines << QString();
         AddValue(N_("Количество шрифтов"), std::to_string(driver.FontCount()));
         const int count = driver.FontCount();
         for (int i = 1; i <= count; ++i) {
             driver.setFontType(i);
             if (driver.GetFontMetrics() != 0)
                 break;
-            Memo->appendPlainText(" " + QString(33, '-'));
+            FLines << " " + QString(33, '-');
             AddValue(N_("Номер шрифта"), std::to_string(i));
             AddMetrics(true);
             if (driver.CharWidth() >= 1)
                 AddValue(N_("Символов в строке"), std::to_string(driver.PrintWidth() / driver.CharWidth()));
         }
     }
-    Memo->setUpdatesEnabled(true);
+    Memo->setPlainText(FLines.join('\n'));
     Memo->moveCursor(QTextCursor::Start);
 }
 

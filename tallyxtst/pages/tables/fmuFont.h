@@ -3,6 +3,7 @@
 #include "untPages.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -35,4 +36,6 @@ private:
     void btnGetAllFontMetricsClick();
     void btnPrintChartClick();
     void LoadFont(const QString& fileName);
+
+    QStringList FLines; // the report being written
 };
