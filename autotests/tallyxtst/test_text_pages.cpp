@@ -244,7 +244,7 @@ TEST_F(PrintTestPage, PortLockLoopPrintsUnderTheLock)
     page.btnStart->click();
     const Trace trace = take();
     const std::string pid = std::to_string(QCoreApplication::applicationPid());
-    const Trace first(trace.begin(), trace.begin() + 39);
+    const Trace first(trace.begin(), trace.begin() + 38);
     Trace expected{"LockPort()", "StringForPrinting=-------------------------------", "PrintString()",
                    "WaitForPrinting()"};
     for (int i = 1; i <= 10; ++i)
@@ -320,8 +320,7 @@ TEST_F(PrintTestPage, FontTestLeavesBothStopButtonsOff)
     set(TallyxProp::FontCount, 1);
     page.btnFontTest->click();
     EXPECT_EQ(Only(take(), {"StringForPrinting=0"}),
-              (Trace{"StringForPrinting=" +
-                     std::string(40, '0').replace(0, 40, "0123456789012345678901234567890123456789")}));
+              (Trace{"StringForPrinting=0123456789012345678901234567890123456789"}));
 }
 
 TEST_F(PrintTestPage, SpeedTest)
