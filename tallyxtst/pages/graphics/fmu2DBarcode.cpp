@@ -69,7 +69,7 @@ Tfm2DBarcode::Tfm2DBarcode(QWidget* owner) : TPage(owner)
 
 void Tfm2DBarcode::CreateParams(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbParams", "Параметры");
+    QGroupBox* group = AddGroup(body, "gbParams", N_("Параметры"));
     QWidget* form = AddFormPanel(group);
     auto* layout = static_cast<QFormLayout*>(form->layout());
     cbBarcodeType = AddRow(form, "Тип штрихкода:", "cbBarcodeType", CreateCombo(form));
@@ -102,7 +102,7 @@ void Tfm2DBarcode::CreateParams(QVBoxLayout* body)
 
 void Tfm2DBarcode::CreateFileGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbFile", "Данные из файла");
+    QGroupBox* group = AddGroup(body, "gbFile", N_("Данные из файла"));
     QWidget* form = AddFormPanel(group);
     seBarcodeDataLength = AddRow(form, "Длина данных:", "seBarcodeDataLength", CreateSpin(form, 0, 65535, 0));
     seBarcodeDataLength->setToolTip("BarcodeDataLength");
@@ -112,7 +112,7 @@ void Tfm2DBarcode::CreateFileGroup(QVBoxLayout* body)
     lblFileStatus->setObjectName("lblFileStatus");
     group->layout()->addWidget(lblFileStatus);
     QWidget* buttons = AddButtonPanel(group);
-    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", "Открыть файл", "", [this] { btnOpenFileClick(); });
+    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", N_("Открыть файл"), "", [this] { btnOpenFileClick(); });
     btnLoadData =
         AddDriverButton(buttons, "btnLoadData", "Загрузить данные", "LoadBlockData", [this] { btnLoadDataClick(); });
     btnPrintFromFile = AddDriverButton(buttons, "btnPrintFromFile", "Распечатать ШК", "Print2DBarcode", [this] {
@@ -129,7 +129,7 @@ void Tfm2DBarcode::CreateFileGroup(QVBoxLayout* body)
 
 void Tfm2DBarcode::CreateStringGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbString", "Данные из строки");
+    QGroupBox* group = AddGroup(body, "gbString", N_("Данные из строки"));
     QWidget* form = AddFormPanel(group);
     edtBarcode = AddRow(form, "Штрихкод:", "edtBarcode", CreateEdit(form, "12345678901234567890"));
     edtBarcode->setToolTip("BarCode");

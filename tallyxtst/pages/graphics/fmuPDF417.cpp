@@ -35,7 +35,7 @@ TfmPDF417::TfmPDF417(QWidget* owner) : TPage(owner)
     setObjectName("fmPDF417");
     setWindowTitle("PDF417");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* group = AddGroup(body, "gbPDF417", "Печать штрих-кода PDF417 на принтере VKP80");
+    QGroupBox* group = AddGroup(body, "gbPDF417", N_("Печать штрих-кода PDF417 на принтере VKP80"));
     QWidget* form = AddFormPanel(group);
     cbColumnCount = AddRow(form, "Количество столбцов, 0..30:", "cbColumnCount", CreateCombo(form));
     cbColumnCount->addItem("0, autoselect");
@@ -62,7 +62,7 @@ TfmPDF417::TfmPDF417(QWidget* owner) : TPage(owner)
     lblFileStatus->setObjectName("lblFileStatus");
     group->layout()->addWidget(lblFileStatus);
     QWidget* buttons = AddButtonPanel(group);
-    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", "Открыть файл", "", [this] { btnOpenFileClick(); });
+    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", N_("Открыть файл"), "", [this] { btnOpenFileClick(); });
     btnPrint = AddDriverButton(buttons, "btnPrint", "Напечатать", "LoadAndPrint2DBarcode", [this] { btnPrintClick(); });
     btnCut = AddDriverButton(buttons, "btnCut", "Выполнить отрезку", "CutCheck", [] { BarcodeCut(false, false); });
     LayButtons(buttons, {btnOpenFile, btnPrint, btnCut}, 3);

@@ -38,7 +38,7 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintBarcode");
     setWindowTitle("Штрихкод");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* group = AddGroup(body, "gbBarcode", "Штрихкод");
+    QGroupBox* group = AddGroup(body, "gbBarcode", N_("Штрихкод"));
     QWidget* form = AddFormPanel(group);
     edtBarcode = AddRow(form, "Штрихкод:", "edtBarcode", CreateEdit(form, "12345678901234567890"));
     edtBarcode->setToolTip("BarCode");

@@ -1,4 +1,5 @@
 #include "fmuPrintBarcodePrinter.h"
+#include "LangTranslate.h"
 
 #include "BarcodeKit.h"
 #include "PageWidgets.h"
@@ -59,7 +60,7 @@ TfmPrintBarcodePrinter::TfmPrintBarcodePrinter(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintBarcodePrinter");
     setWindowTitle("Штрихкод 2");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* group = AddGroup(body, "gbBarcode", "Штрихкод средствами принтера");
+    QGroupBox* group = AddGroup(body, "gbBarcode", N_("Штрихкод средствами принтера"));
     QWidget* form = AddFormPanel(group);
     edtBarcode = AddRow(form, "Штрихкод:", "edtBarcode", CreateEdit(form, "12345678901234567890"));
     edtBarcode->setToolTip("BarCode");

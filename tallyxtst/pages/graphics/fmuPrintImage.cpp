@@ -66,7 +66,7 @@ void TfmPrintImage::CreatePictureControls(QVBoxLayout* body)
 
 void TfmPrintImage::CreateParams(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbParams", "Параметры");
+    QGroupBox* group = AddGroup(body, "gbParams", N_("Параметры"));
     QWidget* form = AddFormPanel(group);
     cbGraphBufferType = AddRow(form, "Буфер:", "cbGraphBufferType", CreateCombo(form));
     cbGraphBufferType->addItem("Буфер расшир. графики");
@@ -131,9 +131,9 @@ void TfmPrintImage::CreateButtons(QVBoxLayout* body)
             SetScale();
             Driver().PrintGraphics512();
         });
-    btnMonochrome1 = AddLocalButton(panel, "btnMonochrome1", "Монохромизировать1", "",
+    btnMonochrome1 = AddLocalButton(panel, "btnMonochrome1", N_("Монохромизировать1"), "",
                                     [this] { Convert(&MonochromeImage, FPicture.width); });
-    btnMonochrome2 = AddLocalButton(panel, "btnMonochrome2", "Монохромизировать2", "",
+    btnMonochrome2 = AddLocalButton(panel, "btnMonochrome2", N_("Монохромизировать2"), "",
                                     [this] { Convert(&MonochromeImage2, 2 * FPicture.width); });
     LayButtons(panel,
                {btnOpen, btnLoadImage, btnLoadImageEx, btnWideLoad, btnLoadGraphics512, btnDraw, btnDrawEx,

@@ -1,4 +1,5 @@
 #include "fmuPrintImage2.h"
+#include "LangTranslate.h"
 
 #include "PageWidgets.h"
 #include "UiServices.h"
@@ -22,7 +23,7 @@ TfmPrintImage2::TfmPrintImage2(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintImage2");
     setWindowTitle("Изображение из файла");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* group = AddGroup(body, "gbImage", "Изображение");
+    QGroupBox* group = AddGroup(body, "gbImage", N_("Изображение"));
     QWidget* form = AddFormPanel(group);
     edtFileName = AddRow(form, "Файл:", "edtFileName", CreateEdit(form, "", 4096));
     edtFileName->setToolTip("FileName");
@@ -48,7 +49,7 @@ TfmPrintImage2::TfmPrintImage2(QWidget* owner) : TPage(owner)
     seLastLineNumber->setToolTip("LastLineNumber");
     group->layout()->addWidget(Flags.Create(group, false, true));
     QWidget* buttons = AddButtonPanel(group);
-    btnOpen = AddLocalButton(buttons, "btnOpen", "Открыть", "", [this] { btnOpenClick(); });
+    btnOpen = AddLocalButton(buttons, "btnOpen", N_("Открыть"), "", [this] { btnOpenClick(); });
     btnLoadImage =
         AddDriverButton(buttons, "btnLoadImage", "Загрузить из файла", "LoadImage", [this] { btnLoadImageClick(); });
     btnDraw = AddDriverButton(buttons, "btnDraw", "Печать", "Draw", [this] {

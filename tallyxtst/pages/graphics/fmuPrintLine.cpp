@@ -19,7 +19,7 @@ TfmPrintLine::TfmPrintLine(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintLine");
     setWindowTitle("Линия");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* any = AddGroup(body, "gbAnyLine", "Печать произвольной линии");
+    QGroupBox* any = AddGroup(body, "gbAnyLine", N_("Печать произвольной линии"));
     QWidget* form = AddFormPanel(any);
     edtLineData = AddRow(form, "Данные, Hex:", "edtLineData", CreateEdit(form, "FF FF FF FF FF FF FF FF FF FF FF FF "));
     edtLineData->setToolTip("LineDataHex");
@@ -41,7 +41,7 @@ TfmPrintLine::TfmPrintLine(QWidget* owner) : TPage(owner)
     });
     LayButtons(anyButtons, {btnPrintLine});
 
-    QGroupBox* black = AddGroup(body, "gbBlackLine", "Печать черной линии");
+    QGroupBox* black = AddGroup(body, "gbBlackLine", N_("Печать черной линии"));
     QWidget* blackForm = AddFormPanel(black);
     seLineCount = AddRow(blackForm, "Количество линий:", "seLineCount", CreateSpin(blackForm, 0, 65535, 20));
     seLineCount->setToolTip("LineNumber");

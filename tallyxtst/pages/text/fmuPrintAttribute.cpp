@@ -1,4 +1,5 @@
 #include "fmuPrintAttribute.h"
+#include "LangTranslate.h"
 
 #include "PrintPageKit.h"
 #include "untDriver.h"
@@ -15,7 +16,7 @@ TfmPrintAttribute::TfmPrintAttribute(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintAttribute");
     setWindowTitle("Реквизиты");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* group = AddGroup(body, "gbAttribute", "Реквизит");
+    QGroupBox* group = AddGroup(body, "gbAttribute", N_("Реквизит"));
     QWidget* form = AddFormPanel(group);
     seAttributeNumber = AddRow(form, "Номер реквизита, 0..255:", "seAttributeNumber", CreateSpin(form, 0, 255, 1));
     seAttributeNumber->setToolTip("AttributeNumber");

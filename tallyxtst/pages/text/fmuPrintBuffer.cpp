@@ -1,4 +1,5 @@
 #include "fmuPrintBuffer.h"
+#include "LangTranslate.h"
 
 #include "LangUtils.h"
 #include "PageWidgets.h"
@@ -46,9 +47,9 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* owner) : TPage(owner)
     });
     btnReadAll = AddDriverButton(buttons, "btnReadAll", "Получить весь буфер", "ReadPrintBufferLine",
                                  [this] { btnReadAllClick(); });
-    btnStop = AddLocalButton(buttons, "btnStop", "Прервать", "", [this] { FStopFlag = true; });
+    btnStop = AddLocalButton(buttons, "btnStop", N_("Прервать"), "", [this] { FStopFlag = true; });
     btnStop->setEnabled(false);
-    btnClear = AddLocalButton(buttons, "btnClear", "Очистить", "", [this] { Memo->clear(); });
+    btnClear = AddLocalButton(buttons, "btnClear", N_("Очистить"), "", [this] { Memo->clear(); });
     LayButtons(buttons, {btnClearPrintBuffer, btnReadLineNumber, btnReadLine, btnReadAll, btnStop, btnClear}, 3);
     layout->addWidget(buttons);
     Memo = CreateReportMemo(this);

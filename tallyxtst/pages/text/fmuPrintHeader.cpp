@@ -1,4 +1,5 @@
 #include "fmuPrintHeader.h"
+#include "LangTranslate.h"
 
 #include "PageWidgets.h"
 #include "PrintPageKit.h"
@@ -18,7 +19,7 @@ TfmPrintHeader::TfmPrintHeader(QWidget* owner) : TPage(owner)
     setObjectName("fmPrintHeader");
     setWindowTitle("Клише");
     QVBoxLayout* body = CreatePageBody(this);
-    QGroupBox* title = AddGroup(body, "gbTitle", "Заголовок документа");
+    QGroupBox* title = AddGroup(body, "gbTitle", N_("Заголовок документа"));
     QWidget* form = AddFormPanel(title);
     edtDocumentName = AddRow(form, "Заголовок:", "edtDocumentName", CreateEdit(form, "Заголовок документа"));
     edtDocumentName->setToolTip("DocumentName");
@@ -32,7 +33,7 @@ TfmPrintHeader::TfmPrintHeader(QWidget* owner) : TPage(owner)
                                             "PrintDocumentTitle", [this] { btnPrintDocumentTitleClick(); });
     LayButtons(titleButtons, {btnPrintDocumentTitle});
 
-    QGroupBox* cliche = AddGroup(body, "gbCliche", "Клише и рекламный текст");
+    QGroupBox* cliche = AddGroup(body, "gbCliche", N_("Клише и рекламный текст"));
     chkFinishDocumentMode = new QCheckBox("С рекламным текстом", cliche);
     chkFinishDocumentMode->setObjectName("chkFinishDocumentMode");
     chkFinishDocumentMode->setChecked(true);

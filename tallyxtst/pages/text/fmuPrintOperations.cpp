@@ -1,4 +1,5 @@
 #include "fmuPrintOperations.h"
+#include "LangTranslate.h"
 
 #include "PageWidgets.h"
 #include "PrintPageKit.h"
@@ -27,7 +28,7 @@ TfmPrintOperations::TfmPrintOperations(QWidget* owner) : TPage(owner)
 
 void TfmPrintOperations::CreateFeedGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbFeed", "Продвижение");
+    QGroupBox* group = AddGroup(body, "gbFeed", N_("Продвижение"));
     QWidget* form = AddFormPanel(group);
     seStringQuantity = AddRow(form, "Количество строк:", "seStringQuantity", CreateSpin(form, 0, INT_MAX, 15));
     seStringQuantity->setToolTip("StringQuantity");
@@ -57,7 +58,7 @@ void TfmPrintOperations::CreateFeedGroup(QVBoxLayout* body)
 
 void TfmPrintOperations::CreateTestGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbTest", "Тестовый прогон");
+    QGroupBox* group = AddGroup(body, "gbTest", N_("Тестовый прогон"));
     QWidget* form = AddFormPanel(group);
     sePeriod = AddRow(form, "Период прогона в минутах:", "sePeriod", CreateSpin(form, 0, 99, 1));
     sePeriod->setToolTip("RunningPeriod");
@@ -73,7 +74,7 @@ void TfmPrintOperations::CreateTestGroup(QVBoxLayout* body)
 
 void TfmPrintOperations::CreateOperationsGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbOperations", "Операции");
+    QGroupBox* group = AddGroup(body, "gbOperations", N_("Операции"));
     QWidget* form = AddFormPanel(group);
     cbCutType = AddRow(form, "Тип отрезки:", "cbCutType", CreateCombo(form));
     cbCutType->addItem("полная");

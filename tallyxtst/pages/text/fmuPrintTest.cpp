@@ -1,4 +1,5 @@
 #include "fmuPrintTest.h"
+#include "LangTranslate.h"
 
 #include "LangUtils.h"
 #include "PageWidgets.h"
@@ -58,7 +59,7 @@ TfmPrintTest::~TfmPrintTest() { FStopFlag = true; }
 
 void TfmPrintTest::CreateLockGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbLock", "Печать с блокировкой");
+    QGroupBox* group = AddGroup(body, "gbLock", N_("Печать с блокировкой"));
     QWidget* form = AddFormPanel(group);
     auto counter = [&](const QString& label, const QString& name) {
         return AddRow(form, label, name, new QLabel("0", form));
@@ -75,28 +76,28 @@ void TfmPrintTest::CreateLockGroup(QVBoxLayout* body)
     QWidget* buttons = AddButtonPanel(group);
     btnStart = AddDriverButton(buttons, "btnStart", "Начать", "LockPort, PrintString, UnlockPort",
                                [this] { btnStartClick(); });
-    btnStop = AddLocalButton(buttons, "btnStop", "Прервать", "", [this] { FStopFlag = true; });
+    btnStop = AddLocalButton(buttons, "btnStop", N_("Прервать"), "", [this] { FStopFlag = true; });
     btnStop->setEnabled(false);
     LayButtons(buttons, {btnStart, btnStop});
 }
 
 void TfmPrintTest::CreateSpeedGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbSpeed", "Скорость печати");
+    QGroupBox* group = AddGroup(body, "gbSpeed", N_("Скорость печати"));
     QWidget* form = AddFormPanel(group);
     sePrintCount = AddRow(form, "Количество строк:", "sePrintCount", CreateSpin(form, 1, INT_MAX, 1));
     lblPrintSpeed = AddRow(form, "Скорость печати, строк/сек:", "lblPrintSpeed", new QLabel("0", form));
     QWidget* buttons = AddButtonPanel(group);
     btnPrintSpeedTest = AddDriverButton(buttons, "btnPrintSpeedTest", "Тест скорости печати", "PrintString",
                                         [this] { btnPrintSpeedTestClick(); });
-    btnStopSpeedTest = AddLocalButton(buttons, "btnStopSpeedTest", "Прервать", "", [this] { FStopFlag = true; });
+    btnStopSpeedTest = AddLocalButton(buttons, "btnStopSpeedTest", N_("Прервать"), "", [this] { FStopFlag = true; });
     btnStopSpeedTest->setEnabled(false);
     LayButtons(buttons, {btnPrintSpeedTest, btnStopSpeedTest});
 }
 
 void TfmPrintTest::CreateFontGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbFonts", "Тест печати шрифтов");
+    QGroupBox* group = AddGroup(body, "gbFonts", N_("Тест печати шрифтов"));
     QWidget* buttons = AddButtonPanel(group);
     btnFontTest = AddDriverButton(buttons, "btnFontTest", "Тест печати шрифтов", "PrintStringWithFont",
                                   [this] { btnFontTestClick(); });

@@ -49,7 +49,7 @@ TfmPrintText::~TfmPrintText() { FStopFlag = true; }
 
 void TfmPrintText::CreateStringGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbStrings", "Печать строк");
+    QGroupBox* group = AddGroup(body, "gbStrings", N_("Печать строк"));
     QWidget* form = AddFormPanel(group);
     edtStringForPrinting = AddRow(form, "Строка:", "edtStringForPrinting", CreateEdit(form, "Строка для печати", 4096));
     edtStringForPrinting->setToolTip("StringForPrinting");
@@ -81,7 +81,7 @@ void TfmPrintText::CreateStringGroup(QVBoxLayout* body)
 
 void TfmPrintText::CreateTextGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbText", "Печать текста");
+    QGroupBox* group = AddGroup(body, "gbText", N_("Печать текста"));
     group->layout()->addWidget(new QLabel("Текст:", group));
     Memo = new QPlainTextEdit(group);
     Memo->setObjectName("Memo");
@@ -96,16 +96,17 @@ void TfmPrintText::CreateTextGroup(QVBoxLayout* body)
     QWidget* buttons = AddButtonPanel(group);
     btnPrintText =
         AddDriverButton(buttons, "btnPrintText", "Печать", "PrintStringWithFont", [this] { btnPrintTextClick(); });
-    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", "Открыть файл", "", [this] { btnOpenFileClick(); });
-    btnSaveToFile = AddLocalButton(buttons, "btnSaveToFile", "Сохранить в файл", "", [this] { btnSaveToFileClick(); });
-    btnStop = AddLocalButton(buttons, "btnStop", "Прервать", "", [this] { FStopFlag = true; });
+    btnOpenFile = AddLocalButton(buttons, "btnOpenFile", N_("Открыть файл"), "", [this] { btnOpenFileClick(); });
+    btnSaveToFile =
+        AddLocalButton(buttons, "btnSaveToFile", N_("Сохранить в файл"), "", [this] { btnSaveToFileClick(); });
+    btnStop = AddLocalButton(buttons, "btnStop", N_("Прервать"), "", [this] { FStopFlag = true; });
     btnStop->setEnabled(false);
     LayButtons(buttons, {btnPrintText, btnOpenFile, btnSaveToFile, btnStop});
 }
 
 void TfmPrintText::CreateDocumentGroup(QVBoxLayout* body)
 {
-    QGroupBox* group = AddGroup(body, "gbNonfiscal", "Нефискальный документ");
+    QGroupBox* group = AddGroup(body, "gbNonfiscal", N_("Нефискальный документ"));
     QWidget* buttons = AddButtonPanel(group);
     btnOpenNonfiscalDocument = AddDriverButton(buttons, "btnOpenNonfiscalDocument", "Открыть нефискальный документ",
                                                "OpenNonfiscalDocument", [] { Driver().OpenNonfiscalDocument(); });
