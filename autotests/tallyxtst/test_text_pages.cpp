@@ -327,6 +327,7 @@ TEST_F(PrintTestPage, SpeedTest)
 {
     TfmPrintTest page;
     page.sePrintCount->setValue(3);
+    ui.clock = 0xFFFFFF00u; // the millisecond counter wraps during the test
     fake->onCall(TallyxMethod::PrintString, [&](TFakeTallyx&) {
         ui.clock += 250;
         EXPECT_TRUE(page.btnStopSpeedTest->isEnabled());
