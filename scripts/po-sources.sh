@@ -14,7 +14,7 @@ po_sources()
 
 # N_ marks a text translated later; the others are the calls that take a text for the screen.
 PO_KEYWORDS=(
-    -k -kN_ -kGetResText -kGetRes
+    -k -kGetResText -kGetRes
     -kAddDriverButton:3 -kAddReportButton:3 -kAddRow:2
     -ksetWindowTitle -ksetText -ksetToolTip -ksetTitle -ksetPlaceholderText -ksetStatusTip
     -kaddItem -kaddTab:2 -kinsertTab:3 -ksetTabText:2 -kaddAction -kaddMenu
@@ -41,11 +41,14 @@ po_template()
     captions=$(mktemp)
     uniq=$(mktemp)
     po_extract "$1" "$texts" "${PO_KEYWORDS[@]}" 2>/dev/null
-    # Report captions keep their leading blanks out of the message id (TranslateCaption).
-    po_extract "$1" "$captions" -k -kTranslateCaption -kAddLine:1 -kAddBool:1 2>/dev/null
+    # Report captions and marked texts keep their leading blanks out of the message id (the
+    # report lines look them up without).
+    po_extract "$1" "$captions" -k -kN_ -kTranslateCaption -kAddLine:1 -kAddBool:1 2>/dev/null
     sed -i -E 's/^msgid " +([^ "])/msgid "\1/' "$captions"
-    msgcat --no-wrap --use-first "$texts" "$captions" -o "$uniq"
+    msguniq --no-wrap --use-first "$captions" -o "$uniq" 2> >(grep -v "should not contain" >&2)
+    msgcat --no-wrap --use-first "$texts" "$uniq" -o "$captions" 2> >(grep -v "should not contain" >&2)
+    mv "$captions" "$uniq"
     LC_ALL=C.UTF-8 msggrep --no-wrap --msgid -E -e '[АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя]' \
-        "$uniq" -o "$2"
+        "$uniq" -o "$2" 2> >(grep -v "should not contain" >&2)
     rm -f "$texts" "$captions" "$uniq"
 }
