@@ -340,3 +340,17 @@ TEST_F(PrintTestPage, SpeedTest)
     EXPECT_EQ(page.lblPrintSpeed->text(), "4.000");
     EXPECT_FALSE(page.btnStopSpeedTest->isEnabled());
 }
+
+TEST_F(PrintTestPage, ClosingTheWindowEndsTheLoop)
+{
+    QWidget window;
+    auto* page = new TfmPrintTest(&window);
+    window.show();
+    fake->onCall(TallyxMethod::UnlockPort, [&](TFakeTallyx&) {
+        window.close();
+        return 0;
+    });
+    page->btnStart->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 1);
+    EXPECT_EQ(take().back(), "Disconnect()");
+}
