@@ -3,11 +3,17 @@
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
+#include "fmuFNArchive.h"
+#include "fmuFNData.h"
 #include "fmuFNCheckAttributes.h"
 #include "fmuFNFiscalization.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
+#include "fmuFNKTN.h"
+#include "fmuFNKTN2.h"
+#include "fmuRNM.h"
+#include "fmuServiceKorvid.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -21,10 +27,10 @@ const std::vector<TPageGroup>& PageGroups()
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
-             {"TfmFNData", "Данные", {}},
+             {"TfmFNData", "Данные", MakePage<TfmFNData>},
              {"TfmFNOFD", "ОФД", {}},
-             {"TfmFNArchive", "Архив ФН", {}},
-             {"TfmRNM", "РНМ", {}},
+             {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
+             {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
         {"ФН чеки (ФФД 1.05-1.2)",
          {
@@ -32,8 +38,8 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFNCheckAttributes", "Атрибуты чека", MakePage<TfmFNCheckAttributes>},
              {"TfmFNTag", "Теги ОФД", MakePage<TfmFNTag>},
              {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
-             {"TfmFNKTN", "КТ", {}},
-             {"TfmFNKTN2", "КТ 2", {}},
+             {"TfmFNKTN", "КТ", MakePage<TfmFNKTN>},
+             {"TfmFNKTN2", "КТ 2", MakePage<TfmFNKTN2>},
              {"TfmFNAgent", "Агент", MakePage<TfmFNAgent>},
          }},
         {"Отчеты",
@@ -83,7 +89,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmCashDrawer", "Денежный ящик", {}},
              {"TfmSDCard", "SD-карта", {}},
              {"TfmAuthKey", "Авторизация", {}},
-             {"TfmServiceKorvid", "Корвид", {}},
+             {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
              {"TfmReboot", "Перезагрузка", {}},
          }},
         {"БД чеков",
