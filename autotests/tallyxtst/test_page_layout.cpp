@@ -16,7 +16,9 @@
 namespace {
 
 const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes"};
+                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes",
+                              "TfmFNData",       "TfmFNArchive", "TfmRNM",             "TfmFNKTN",
+                              "TfmFNKTN2",       "TfmServiceKorvid"};
 
 const TPageEntry* findEntry(const char* className)
 {
