@@ -149,11 +149,11 @@ void TfmFNArchive::BuildArchive(QWidget* parent)
     chkIncludeMarkingOnly->setObjectName("chkIncludeMarkingOnly");
     column->addWidget(chkIncludeMarkingOnly);
     auto* row = new QHBoxLayout;
-    btnReadFNArchive = AddRunButton(box, "btnReadFNArchive", "Прочитать и сохранить архив ФН в файл...",
-                                    "Сохранить архив ФН в файл (ResetECR, FNBeginReadArchive, FNReadArchiveItem, "
-                                    "FNSaveArchive). ResetECR может отменить открытый документ",
+    btnReadFNArchive = AddRunButton(box, "btnReadFNArchive", N_("Прочитать и сохранить архив ФН в файл..."),
+                                    N_("Сохранить архив ФН в файл (ResetECR, FNBeginReadArchive, FNReadArchiveItem, "
+                                    "FNSaveArchive). ResetECR может отменить открытый документ"),
                                     [this] { btnReadFNArchiveClick(); });
-    btnReadLastDoc = AddRunButton(box, "btnReadLastDoc", "Прочитать номер последнего ФД", "FNGetStatus", [this] {
+    btnReadLastDoc = AddRunButton(box, "btnReadLastDoc", N_("Прочитать номер последнего ФД"), "FNGetStatus", [this] {
         TDriver& driver = Driver();
         Check(driver.FNGetStatus());
         seLastDocumentNumber->setValue(driver.DocumentNumber());
@@ -183,14 +183,14 @@ void TfmFNArchive::BuildNotifications(QWidget* parent)
     chkDownloadAll->setChecked(true);
     column->addWidget(chkDownloadAll);
     auto* row = new QHBoxLayout;
-    btnGetNotificationCount = AddRunButton(box, "btnGetNotificationCount", "Запросить кол-во уведомлений",
-                                           "Запросить количество уведомлений", [this] {
+    btnGetNotificationCount = AddRunButton(box, "btnGetNotificationCount", N_("Запросить кол-во уведомлений"),
+                                           N_("Запросить количество уведомлений"), [this] {
                                                TDriver& driver = Driver();
                                                Check(driver.FNBeginReadNotifications());
                                                edtFirstNotification->setText(QString::number(driver.NotificationNumber()));
                                                edtNotificationCount->setText(QString::number(driver.NotificationCount()));
                                            });
-    btnSaveNotifications = AddRunButton(box, "btnSaveNotifications", "Выгрузить уведомления в файл...",
+    btnSaveNotifications = AddRunButton(box, "btnSaveNotifications", N_("Выгрузить уведомления в файл..."),
                                         "FNBeginReadNotifications, FNReadNotificationBlock, FNConfirmNotificationRead",
                                         [this] { btnSaveNotificationsClick(); });
     row->addWidget(btnGetNotificationCount);

@@ -212,7 +212,7 @@ QWidget* TfmFNData::BuildMemo()
     Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo->setMinimumWidth(120);
     label->setBuddy(Memo);
-    btnSave = AddLocalButton(panel, "btnSave", "Сохранить в файл...", "", [this] { btnSaveClick(); });
+    btnSave = AddLocalButton(panel, "btnSave", N_("Сохранить в файл..."), "", [this] { btnSaveClick(); });
     column->addWidget(label);
     column->addWidget(Memo, 1);
     column->addWidget(btnSave);

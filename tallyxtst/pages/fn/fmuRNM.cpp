@@ -1,5 +1,6 @@
 #include "fmuRNM.h"
 
+#include "LangTranslate.h"
 #include "PageWidgets.h"
 #include "RNMUtil.h"
 #include "untDriver.h"
@@ -40,7 +41,7 @@ TfmRNM::TfmRNM(QWidget* owner) : TPage(owner)
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     // No driver call: the result panel keeps the last operation's outcome.
-    btnOpenDrawer = AddLocalButton(buttons, "btnOpenDrawer", "Сгенерировать РНМ", "", [this] {
+    btnOpenDrawer = AddLocalButton(buttons, "btnOpenDrawer", N_("Сгенерировать РНМ"), "", [this] {
         edtRNM->setText(QString::fromStdString(
             GenerateRNM(EditText(edtNumber), EditText(edtINN), EditText(edtSerial))));
     });

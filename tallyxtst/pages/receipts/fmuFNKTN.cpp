@@ -20,14 +20,14 @@
 namespace {
 
 const TCodeRows kMarkingTypes = {
-    {"Нераспознанный код (0)", kMarkingUnknown},
-    {"Код EAN-8, UPC-E (17672)", kMarkingEAN8},
-    {"Код EAN-13, UPC-A (17677)", kMarkingEAN13},
-    {"Код ITF-14 (18702)", kMarkingITF14},
-    {"Код GS1 Data Matrix (17485)", kMarkingGS1DataMatrix},
-    {"Код мехового изделия (21062)", kMarkingFur},
-    {"Код EGAIS 2.0 PDF14 (50452)", kMarkingEGAIS20},
-    {"Код EGAIS 3.0 Data Matrix (50462)", kMarkingEGAIS30},
+    {N_("Нераспознанный код (0)"), kMarkingUnknown},
+    {N_("Код EAN-8, UPC-E (17672)"), kMarkingEAN8},
+    {N_("Код EAN-13, UPC-A (17677)"), kMarkingEAN13},
+    {N_("Код ITF-14 (18702)"), kMarkingITF14},
+    {N_("Код GS1 Data Matrix (17485)"), kMarkingGS1DataMatrix},
+    {N_("Код мехового изделия (21062)"), kMarkingFur},
+    {N_("Код EGAIS 2.0 PDF14 (50452)"), kMarkingEGAIS20},
+    {N_("Код EGAIS 3.0 Data Matrix (50462)"), kMarkingEGAIS30},
 };
 
 const char* dataInfo(int code)
