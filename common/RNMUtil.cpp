@@ -37,7 +37,6 @@ std::u32string ToCodePoints(const std::string& s, std::vector<size_t>* offsets =
     return out;
 }
 
-
 std::string Pad0(const std::string& s, size_t n, PadMode mode = PadMode::Keep)
 {
     std::vector<size_t> offsets;

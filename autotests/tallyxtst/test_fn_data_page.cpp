@@ -257,8 +257,8 @@ TEST_F(FNDataPage, DocumentTextButtonsShowNothingAfterAFailure)
     page->chbShowTag->setChecked(false);
     fake->setResult(TallyxMethod::FNGetDocumentAsString, 1);
     page->btnReadTLVDoc->click();
-    EXPECT_EQ(take(), (Trace{"RequestDocumentType=0", "ShowTagNumber=False", "DocumentNumber=5",
-                             "FNGetDocumentAsString()"}));
+    EXPECT_EQ(take(),
+              (Trace{"RequestDocumentType=0", "ShowTagNumber=False", "DocumentNumber=5", "FNGetDocumentAsString()"}));
     EXPECT_EQ(memoText(page->Memo), "");
     fake->setResult(TallyxMethod::FNPrintDocument, 1);
     page->btnPrintText->click();

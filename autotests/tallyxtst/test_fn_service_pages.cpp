@@ -70,8 +70,7 @@ std::vector<TBlock> notifications(int first, int count)
 } // namespace
 
 class RNMPage : public PageFixture
-{
-};
+{};
 
 TEST_F(RNMPage, GeneratesWithoutTheRegisterAndReadsTheSerial)
 {

@@ -47,8 +47,14 @@ TEST_F(MarkingPage, Ffd105SendsByMarkingType)
     };
     const Case cases[] = {
         // A DataMatrix code on two lines goes as one line, with the GTIN.
-        {4, false, "ABC\n123", {"MarkingType=17485", "SerialNumber=ABC123", "GTIN=04607012345678", "FNSendItemCodeData()"}},
-        {4, true, "41 42\n43", {"MarkingType=17485", "SerialNumber=ABC", "GTIN=04607012345678", "FNSendItemCodeData()"}},
+        {4,
+         false,
+         "ABC\n123",
+         {"MarkingType=17485", "SerialNumber=ABC123", "GTIN=04607012345678", "FNSendItemCodeData()"}},
+        {4,
+         true,
+         "41 42\n43",
+         {"MarkingType=17485", "SerialNumber=ABC", "GTIN=04607012345678", "FNSendItemCodeData()"}},
         // Other types: the text unchanged, HEX to BarcodeHex without any conversion.
         {2, true, "34 36 30", {"MarkingType=17677", "BarcodeHex=34 36 30", "FNSendItemCodeData()"}},
         {1, false, "46070123", {"MarkingType=17672", "BarCode=46070123", "FNSendItemCodeData()"}},
@@ -98,7 +104,8 @@ TEST_F(MarkingPage, Ffd105BadHexSerialIsRefusedNotCut)
 TEST_F(MarkingPage, Ffd12RecognitionReport)
 {
     ktn2 = std::make_unique<TfmFNKTN2>();
-    ktn2->memBarcode->setPlainText("0104607012345678" "21ABC<0x1d>91EE06");
+    ktn2->memBarcode->setPlainText("0104607012345678"
+                                   "21ABC<0x1d>91EE06");
     set(TallyxProp::MarkingType, 17485);
     set(TallyxProp::MarkingTypeEx, 3);
     set(TallyxProp::CheckItemLocalResult, 3);
@@ -108,7 +115,11 @@ TEST_F(MarkingPage, Ffd12RecognitionReport)
     set(TallyxProp::KMServerCheckingStatus, 6);
     take();
     ktn2->btnFNSendItemBarcode->click();
-    EXPECT_EQ(take(), (Trace{"MCOSUSign=False", "BarCode=0104607012345678" "21ABC" + GS + "91EE06", "FNSendItemBarcode()"}));
+    EXPECT_EQ(take(), (Trace{"MCOSUSign=False",
+                             "BarCode=0104607012345678"
+                             "21ABC" +
+                                 GS + "91EE06",
+                             "FNSendItemBarcode()"}));
     EXPECT_EQ(memoText(ktn2->memResult),
               "Распознанный тип КТ: Код GS1 Data Matrix: КМ-44\n"
               "Статус локальной проверки    : 3\n"
@@ -131,25 +142,32 @@ TEST_F(MarkingPage, Ffd12RecognitionReport)
 TEST_F(MarkingPage, Ffd12SeparateProductCodeSendsTheGtinOnly)
 {
     ktn2 = std::make_unique<TfmFNKTN2>();
-    ktn2->memBarcode->setPlainText("0104607012345678" "21ABC<0x1D>91EE06");
+    ktn2->memBarcode->setPlainText("0104607012345678"
+                                   "21ABC<0x1D>91EE06");
     ktn2->chkOSUSign->setChecked(true);
     ktn2->chkSeparateKT->setChecked(true);
     take();
     ktn2->btnFNSendItemBarcode->click();
-    EXPECT_EQ(Only(take(), {"BarCode", "MCOSUSign"}),
-              (Trace{"MCOSUSign=True", "BarCode=0104607012345678" "21ABC" + GS + "91EE06", "BarCode=04607012345678"}));
+    EXPECT_EQ(Only(take(), {"BarCode", "MCOSUSign"}), (Trace{"MCOSUSign=True",
+                                                             "BarCode=0104607012345678"
+                                                             "21ABC" +
+                                                                 GS + "91EE06",
+                                                             "BarCode=04607012345678"}));
     // HEX mode: the GTIN comes from the memo's bytes, not from a stale BarCode.
-    set(TallyxProp::BarCode, std::string("0104600000000000" "21OLD"));
+    set(TallyxProp::BarCode, std::string("0104600000000000"
+                                         "21OLD"));
     ktn2->rbHEX->setChecked(true);
     ktn2->memBarcode->setPlainText("30 31 30 34 36 30 37 30 31 32 33 34 35 36 37 38 32 31 41");
     ktn2->btnFNSendItemBarcode->click();
-    EXPECT_EQ(Only(take(), {"BarCode", "BarcodeHex"}), (Trace{"BarcodeHex=30 31 30 34 36 30 37 30 31 32 33 34 35 36 37 38 32 31 41",
-                                                 "BarCode=04607012345678"}));
+    EXPECT_EQ(Only(take(), {"BarCode", "BarcodeHex"}),
+              (Trace{"BarcodeHex=30 31 30 34 36 30 37 30 31 32 33 34 35 36 37 38 32 31 41", "BarCode=04607012345678"}));
     // An SSCC code has no GTIN: the full code stays.
     ktn2->rbASCII->setChecked(true);
-    ktn2->memBarcode->setPlainText("00046070123456789012" "21S");
+    ktn2->memBarcode->setPlainText("00046070123456789012"
+                                   "21S");
     ktn2->btnFNSendItemBarcode->click();
-    EXPECT_EQ(Only(take(), {"BarCode"}), (Trace{"BarCode=00046070123456789012" "21S"}));
+    EXPECT_EQ(Only(take(), {"BarCode"}), (Trace{"BarCode=00046070123456789012"
+                                                "21S"}));
 }
 
 TEST_F(MarkingPage, Ffd12CheckSendsStatusAndMeasuredGoodsTlv)
@@ -166,8 +184,8 @@ TEST_F(MarkingPage, Ffd12CheckSendsStatusAndMeasuredGoodsTlv)
         int status;
         bool tlv;
     };
-    for (const Case& c : {Case{-1, 0, false}, Case{0, 1, false}, Case{1, 2, true}, Case{3, 4, true},
-                          Case{5, 6, false}, Case{6, 255, false}}) {
+    for (const Case& c : {Case{-1, 0, false}, Case{0, 1, false}, Case{1, 2, true}, Case{3, 4, true}, Case{5, 6, false},
+                          Case{6, 255, false}}) {
         ktn2->cbItemStatus->setCurrentIndex(c.row);
         take();
         ktn2->btnFNCheckItemBarcode->click();
@@ -186,14 +204,37 @@ TEST_F(MarkingPage, Ffd12CheckSendsStatusAndMeasuredGoodsTlv)
     ktn2->edtDenominator->setText("3");
     take();
     ktn2->btnFNCheckItemBarcode->click();
-    EXPECT_EQ(take(), (Trace{"ItemStatus=2",          "TLVDataHex=",       "TagNumber=2108",   "TagType=0",
-                             "TagValueInt=11",        "GetTagAsTLV()",     "TagNumber=1023",   "TagType=11",
-                             "TagValueFVLND=1",       "GetTagAsTLV()",     "TagID=0",          "TagNumber=1291",
-                             "TagType=8",             "FNBeginSTLVTag()",  "TagNumber=1293",   "TagType=3",
-                             "TagValueLength=0",      "TagValueVLN=1",     "FNAddTag()",       "TagNumber=1294",
-                             "TagType=3",             "TagValueLength=0",  "TagValueVLN=3",    "FNAddTag()",
-                             "TagNumber=1291",        "TagType=8",         "GetTagAsTLV()",    "TLVDataHex=<2108><1023><1291>",
-                             "MCCheckWithOSU=False",  "BarCode=X",         "FNCheckItemBarcode()"}));
+    EXPECT_EQ(take(), (Trace{"ItemStatus=2",
+                             "TLVDataHex=",
+                             "TagNumber=2108",
+                             "TagType=0",
+                             "TagValueInt=11",
+                             "GetTagAsTLV()",
+                             "TagNumber=1023",
+                             "TagType=11",
+                             "TagValueFVLND=1",
+                             "GetTagAsTLV()",
+                             "TagID=0",
+                             "TagNumber=1291",
+                             "TagType=8",
+                             "FNBeginSTLVTag()",
+                             "TagNumber=1293",
+                             "TagType=3",
+                             "TagValueLength=0",
+                             "TagValueVLN=1",
+                             "FNAddTag()",
+                             "TagNumber=1294",
+                             "TagType=3",
+                             "TagValueLength=0",
+                             "TagValueVLN=3",
+                             "FNAddTag()",
+                             "TagNumber=1291",
+                             "TagType=8",
+                             "GetTagAsTLV()",
+                             "TLVDataHex=<2108><1023><1291>",
+                             "MCCheckWithOSU=False",
+                             "BarCode=X",
+                             "FNCheckItemBarcode()"}));
     // A rejected child ends the check before anything is sent.
     const int checks = fake->callCount(TallyxMethod::FNCheckItemBarcode);
     fake->setResult(TallyxMethod::FNAddTag, 9);
@@ -270,15 +311,15 @@ TEST_F(MarkingPage, Ffd12StatusReports)
     set(TallyxProp::MessageNumber, 77);
     set(TallyxProp::FreeMemorySize, 12);
     ktn2->btnFNGetKMServerExchangeStatus->click();
-    EXPECT_EQ(memoText(ktn2->memResult),
-              "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление\n"
-              "Количество уведомлений в очереди : 5\n"
-              "Номер текущего уведомления       : 77\n"
-              "Дата и время текущего уведомления: на все уведомления получена квитанция\n"
-              "Заполн. обл. хранения уведомлений  : 12%");
+    EXPECT_EQ(memoText(ktn2->memResult), "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление\n"
+                                         "Количество уведомлений в очереди : 5\n"
+                                         "Номер текущего уведомления       : 77\n"
+                                         "Дата и время текущего уведомления: на все уведомления получена квитанция\n"
+                                         "Заполн. обл. хранения уведомлений  : 12%");
     set(TallyxProp::KMServerCheckingStatus, 0x1F);
     ktn2->btnFNAcceptMakringCode->click();
-    EXPECT_TRUE(memoText(ktn2->memResult).startsWith("Сохраненный результат проверки КМ: 31\n  \"код маркировки проверен\""));
+    EXPECT_TRUE(
+        memoText(ktn2->memResult).startsWith("Сохраненный результат проверки КМ: 31\n  \"код маркировки проверен\""));
     // A failing call keeps the memo empty.
     fake->setResult(TallyxMethod::FNDeclineMarkingCode, 3);
     ktn2->btnFNDeclineMarkingCode->click();
@@ -352,7 +393,8 @@ TEST_F(MarkingPage, Ffd12FailedNotificationReadsLeaveTheConfirmFieldsAlone)
     ktn2->btnReadNotification->click();
     scriptBlocks(*fake, 3, 6, {{0, "abcd"}, {4, ""}, {4, ""}});
     ktn2->btnReadNotification->click();
-    EXPECT_EQ(errors(), (QStringList{"Уведомление 3: неверный размер уведомления", "Уведомление 3: пустой блок данных"}));
+    EXPECT_EQ(errors(),
+              (QStringList{"Уведомление 3: неверный размер уведомления", "Уведомление 3: пустой блок данных"}));
     EXPECT_EQ(ktn2->edtCheckSum->text(), "1");
     // A checksum that differs from the notification's own is pointed out.
     scriptBlocks(*fake, 4, 5, {{0, std::string("\x01\x02\x00\x00\x03", 5)}});
@@ -455,13 +497,13 @@ TEST_F(MarkingPage, ScannerKeyAgreementPrintsTheQrCode)
     take();
     korvid->btnMCScannerKeyAgreement->click();
     EXPECT_EQ(take(), (Trace{"MCScannerComNumber=5", "MCScannerKeyHex=AB CD", "MCScannerKeyAgreement()",
-                             "BarcodeType=3", "BarcodeStartBlockNumber=0", "BarcodeParameter1=0",
-                             "BarcodeParameter2=0", "BarcodeParameter3=5", "BarcodeParameter4=0",
-                             "BarcodeParameter5=2", "BarcodeAlignment=1", "Print2DBarcode()", "StringQuantity=14",
-                             "FeedDocument()"}));
+                             "BarcodeType=3", "BarcodeStartBlockNumber=0", "BarcodeParameter1=0", "BarcodeParameter2=0",
+                             "BarcodeParameter3=5", "BarcodeParameter4=0", "BarcodeParameter5=2", "BarcodeAlignment=1",
+                             "Print2DBarcode()", "StringQuantity=14", "FeedDocument()"}));
     EXPECT_EQ(korvid->edtBarcodeDataLength->text(), "120");
     ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_EQ(ui.messages[0].text, "QR код распечатан на ККТ.\nОтсканируйте его сканером\nдля согласования сканера и ККТ");
+    EXPECT_EQ(ui.messages[0].text,
+              "QR код распечатан на ККТ.\nОтсканируйте его сканером\nдля согласования сканера и ККТ");
     // Out-of-range values cannot be entered.
     korvid->edtBarcodeParameter3->setValue(9);
     korvid->edtBarcodeParameter5->setValue(-1);

@@ -15,10 +15,20 @@
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes",
-                              "TfmFNData",       "TfmFNArchive", "TfmRNM",             "TfmFNKTN",
-                              "TfmFNKTN2",       "TfmServiceKorvid"};
+const char* const kPages[] = {"TfmDeviceStatus",
+                              "TfmFN",
+                              "TfmFNFiscalization",
+                              "TfmFNOperation",
+                              "TfmFNOperation2",
+                              "TfmFNAgent",
+                              "TfmFNTag",
+                              "TfmFNCheckAttributes",
+                              "TfmFNData",
+                              "TfmFNArchive",
+                              "TfmRNM",
+                              "TfmFNKTN",
+                              "TfmFNKTN2",
+                              "TfmServiceKorvid"};
 
 const TPageEntry* findEntry(const char* className)
 {

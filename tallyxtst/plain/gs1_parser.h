@@ -51,9 +51,9 @@ inline constexpr size_t kGs1MaxLength = 4096;
 enum TGs1Result : int
 {
     kGs1Ok = 0,
-    kGs1BadAI = 1,         // not a digit where an AI is expected, an unknown AI, or a code over kGs1MaxLength
-    kGs1BadElement = 3,    // an empty variable-length element, or one running 128 characters
-    kGs1BadFurCode = 5,    // a 20-character code without "-" at positions 2 and 9
+    kGs1BadAI = 1,      // not a digit where an AI is expected, an unknown AI, or a code over kGs1MaxLength
+    kGs1BadElement = 3, // an empty variable-length element, or one running 128 characters
+    kGs1BadFurCode = 5, // a 20-character code without "-" at positions 2 and 9
 };
 
 // Classifies the code and, for a GS1 element string, records where the known elements start.

@@ -19,7 +19,10 @@ constexpr size_t kCrcOffset = 371;
 constexpr size_t kMaxRecordData = 0xFFFF;
 
 // Byte fields: padded with blanks or cut by bytes.
-std::string padBytes(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' '); }
+std::string padBytes(const std::string& s, size_t n)
+{
+    return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');
+}
 
 size_t utf8Length(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
@@ -58,8 +61,7 @@ uint32_t Crc32(const std::string& data)
 TFNNotificationArchive::TFNNotificationArchive(std::string progName, std::string rnm, std::string fnSerial,
                                                uint32_t ffdVersion)
     : FProgName(std::move(progName)), FRNM(std::move(rnm)), FFNSerial(std::move(fnSerial)), FFFDVersion(ffdVersion)
-{
-}
+{}
 
 void TFNNotificationArchive::Add(int32_t number, const std::string& data)
 {
@@ -69,9 +71,8 @@ void TFNNotificationArchive::Add(int32_t number, const std::string& data)
     auto* item = new TNotification(&Notifications);
     item->Number = number;
     item->setRaw(data);
-    const auto stored = static_cast<uint16_t>(data.size() < 4 ? 0
-                                                              : static_cast<uint8_t>(data[2]) |
-                                                                    (static_cast<uint8_t>(data[3]) << 8));
+    const auto stored = static_cast<uint16_t>(
+        data.size() < 4 ? 0 : static_cast<uint8_t>(data[2]) | (static_cast<uint8_t>(data[3]) << 8));
     if (stored != item->CRC())
         throw std::runtime_error("Notification " + std::to_string(number) + ": Invalid CRC");
 }

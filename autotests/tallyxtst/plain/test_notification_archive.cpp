@@ -64,8 +64,15 @@ TEST(NotificationArchive, GoldenBytesOfTheWholeFile)
     EXPECT_EQ(data.substr(322, 20), "0000000001012345    ");
     EXPECT_EQ(data.substr(342, 16), "9999078900001234");
     // FFD low byte, first and last number, count, CRC-32 of everything but itself.
-    EXPECT_EQ(hex(data.substr(358, 17)), "04" "07000000" "09000000" "02000000" "9f9e582c");
-    EXPECT_EQ(hex(data.substr(375)), "c9000800" "1020a295050607ff" "c9000500" "aabbf66ccc");
+    EXPECT_EQ(hex(data.substr(358, 17)), "04"
+                                         "07000000"
+                                         "09000000"
+                                         "02000000"
+                                         "9f9e582c");
+    EXPECT_EQ(hex(data.substr(375)), "c9000800"
+                                     "1020a295050607ff"
+                                     "c9000500"
+                                     "aabbf66ccc");
 }
 
 TEST(NotificationArchive, CrcCoversEveryByteButItsOwnField)

@@ -96,8 +96,9 @@ int GetFFDVersion()
 
 int PercentOf(int64_t position, int64_t maximum)
 {
-    return maximum > 0 ? static_cast<int>(RoundHalfEven(static_cast<double>(position) * 100.0 / static_cast<double>(maximum)))
-                       : 0;
+    return maximum > 0
+               ? static_cast<int>(RoundHalfEven(static_cast<double>(position) * 100.0 / static_cast<double>(maximum)))
+               : 0;
 }
 
 TfmFNArchive::TfmFNArchive(QWidget* owner) : TPage(owner)
@@ -151,7 +152,7 @@ void TfmFNArchive::BuildArchive(QWidget* parent)
     auto* row = new QHBoxLayout;
     btnReadFNArchive = AddRunButton(box, "btnReadFNArchive", N_("Прочитать и сохранить архив ФН в файл..."),
                                     N_("Сохранить архив ФН в файл (ResetECR, FNBeginReadArchive, FNReadArchiveItem, "
-                                    "FNSaveArchive). ResetECR может отменить открытый документ"),
+                                       "FNSaveArchive). ResetECR может отменить открытый документ"),
                                     [this] { btnReadFNArchiveClick(); });
     btnReadLastDoc = AddRunButton(box, "btnReadLastDoc", N_("Прочитать номер последнего ФД"), "FNGetStatus", [this] {
         TDriver& driver = Driver();
@@ -183,13 +184,14 @@ void TfmFNArchive::BuildNotifications(QWidget* parent)
     chkDownloadAll->setChecked(true);
     column->addWidget(chkDownloadAll);
     auto* row = new QHBoxLayout;
-    btnGetNotificationCount = AddRunButton(box, "btnGetNotificationCount", N_("Запросить кол-во уведомлений"),
-                                           N_("Запросить количество уведомлений"), [this] {
-                                               TDriver& driver = Driver();
-                                               Check(driver.FNBeginReadNotifications());
-                                               edtFirstNotification->setText(QString::number(driver.NotificationNumber()));
-                                               edtNotificationCount->setText(QString::number(driver.NotificationCount()));
-                                           });
+    btnGetNotificationCount =
+        AddRunButton(box, "btnGetNotificationCount", N_("Запросить кол-во уведомлений"),
+                     N_("Запросить количество уведомлений"), [this] {
+                         TDriver& driver = Driver();
+                         Check(driver.FNBeginReadNotifications());
+                         edtFirstNotification->setText(QString::number(driver.NotificationNumber()));
+                         edtNotificationCount->setText(QString::number(driver.NotificationCount()));
+                     });
     btnSaveNotifications = AddRunButton(box, "btnSaveNotifications", N_("Выгрузить уведомления в файл..."),
                                         "FNBeginReadNotifications, FNReadNotificationBlock, FNConfirmNotificationRead",
                                         [this] { btnSaveNotificationsClick(); });
@@ -304,7 +306,8 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
         return FStopFlag.load();
     };
     TNotificationRead read;
-    while (ReadNotification(driver, read, [this](int result) { Check(result); }, stopped)) {
+    while (ReadNotification(
+        driver, read, [this](int result) { Check(result); }, stopped)) {
         if (all || read.number >= wantedFirst) {
             archive.Add(read.number, read.data);
             StepProgress(++position, maximum);
@@ -356,8 +359,8 @@ void TfmFNArchive::btnSaveNotificationsClick()
     const std::string serial = TrimText(driver.ReadTableStr(18, 1, 4));
     const std::string rnm = driver.ReadTableStr(18, 1, 3);
     const int ffd = GetFFDVersion();
-    auto archive = std::make_unique<TFNNotificationArchive>("Vellumark: Tallyx " + GetFileVersionInfoStr(), rnm,
-                                                            serial, static_cast<uint32_t>(ffd));
+    auto archive = std::make_unique<TFNNotificationArchive>("Vellumark: Tallyx " + GetFileVersionInfoStr(), rnm, serial,
+                                                            static_cast<uint32_t>(ffd));
     btnStop->setEnabled(true);
     TRunGuard guard(btnStop, FRunning);
     if (!ReadNotifications(*archive, wantedFirst, all, count))

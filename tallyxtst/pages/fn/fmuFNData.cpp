@@ -62,21 +62,26 @@ TDocumentRec readDocument(TDriver& driver, uint32_t number)
 std::string FNDocumentTypeToStr(const TDocumentRec& rec)
 {
     static const std::map<int, const char*> kTypes = {
-        {1, N_("регистрация ФН")},          {2, N_("откр. смены")},
-        {3, N_("чек")},                     {4, N_("БСО")},
-        {5, N_("закр. смены")},             {6, N_("закр. фн")},
-        {7, N_("подтв. оператора")},        {11, N_("изм. парам. регистрации")},
-        {21, N_("отч. о тек. сост. расч.")}, {31, N_("чек корр.")},
+        {1, N_("регистрация ФН")},
+        {2, N_("откр. смены")},
+        {3, N_("чек")},
+        {4, N_("БСО")},
+        {5, N_("закр. смены")},
+        {6, N_("закр. фн")},
+        {7, N_("подтв. оператора")},
+        {11, N_("изм. парам. регистрации")},
+        {21, N_("отч. о тек. сост. расч.")},
+        {31, N_("чек корр.")},
         {41, N_("БСО корр.")},
     };
     static const std::map<int, const char*> kOperations = {
-        {1, N_(" прихода")}, {2, N_(" возвр. прихода")}, {3, N_(" расхода")}, {4, N_(" возвр. расхода")}};
+        {1, N_("прихода")}, {2, N_("возвр. прихода")}, {3, N_("расхода")}, {4, N_("возвр. расхода")}};
     auto it = kTypes.find(rec.DocType);
     std::string text = GetResText(it == kTypes.end() ? N_("неизв.") : it->second).toStdString();
     if (hasSum(rec.DocType)) {
         auto op = kOperations.find(rec.CheckType);
         if (op != kOperations.end())
-            text += GetResText(op->second).toStdString();
+            text += " " + GetResText(op->second).toStdString();
     }
     if (rec.DocType == 2 || rec.DocType == 5)
         text += " №" + std::to_string(rec.SessionNumber);
@@ -137,7 +142,8 @@ QWidget* TfmFNData::BuildButtons()
     btnFNSendTLVOperation = AddDriverButton(panel, "btnFNSendTLVOperation", "ПередатьTLV прив. к операции",
                                             "FNSendTLVOperation", [this] { SendTLV(&TVmTallyx::FNSendTLVOperation); });
     btnFNRequestFiscalDocumentTLV = AddDriverButton(
-        panel, "btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ", "FNRequestFiscalDocumentTLV", [this] {
+        panel, "btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ", "FNRequestFiscalDocumentTLV",
+        [this] {
             Memo->clear();
             TDriver& driver = Driver();
             driver.setDocumentNumber(StrToInt(EditText(edtDocumentNumber)));
@@ -163,9 +169,9 @@ QWidget* TfmFNData::BuildButtons()
     btnReadAndPrintLastDocument =
         AddDriverButton(panel, "btnReadAndPrintLastDocument", "Распечатать последний документ",
                         "FNGetStatus, FNPrintDocument", [this] { PrintDocument(true); });
-    const QPushButton* order[] = {btnFNSendTLV,         btnFNSendTLVOperation,      btnFNRequestFiscalDocumentTLV,
-                                  btnReadFiscalDocumentTLV, btnReadTLVDoc,          btnPrintText,
-                                  btnReadLastDocument,  btnReadAndPrintLastDocument};
+    const QPushButton* order[] = {
+        btnFNSendTLV,  btnFNSendTLVOperation, btnFNRequestFiscalDocumentTLV, btnReadFiscalDocumentTLV,
+        btnReadTLVDoc, btnPrintText,          btnReadLastDocument,           btnReadAndPrintLastDocument};
     for (int i = 0; i < 8; ++i)
         grid->addWidget(const_cast<QPushButton*>(order[i]), 1 + i / 2, i % 2);
     return panel;

@@ -42,8 +42,8 @@ TfmRNM::TfmRNM(QWidget* owner) : TPage(owner)
     row->setContentsMargins(0, 0, 0, 0);
     // No driver call: the result panel keeps the last operation's outcome.
     btnOpenDrawer = AddLocalButton(buttons, "btnOpenDrawer", N_("Сгенерировать РНМ"), "", [this] {
-        edtRNM->setText(QString::fromStdString(
-            GenerateRNM(EditText(edtNumber), EditText(edtINN), EditText(edtSerial))));
+        edtRNM->setText(
+            QString::fromStdString(GenerateRNM(EditText(edtNumber), EditText(edtINN), EditText(edtSerial))));
     });
     btnGetSerial = AddDriverButton(buttons, "btnGetSerial", "Запросить зав. номер", "ReadSerialNumber", [this] {
         TDriver& driver = Driver();

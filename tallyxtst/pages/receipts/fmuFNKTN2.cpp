@@ -36,23 +36,35 @@ const QString kGSMark = QStringLiteral("<0x1D>");
 const char kSampleCode[] = "010460701234567821ABC1234<0x1D>91EE06<0x1D>92dGVzdHNpZ25hdHVyZQ==";
 
 const TCodeRows kMeasureUnits = {
-    {N_("0. шт. или ед."), 0},          {N_("10. Грамм"), 10},
-    {N_("11. Килограмм"), 11},          {N_("12. Тонна"), 12},
-    {N_("20. Сантиметр"), 20},          {N_("21. Дециметр"), 21},
-    {N_("22. Метр"), 22},               {N_("30. Квадратный сантиметр"), 30},
-    {N_("31. Квадратный дециметр"), 31}, {N_("32. Квадратный метр"), 32},
-    {N_("40. Миллилитр"), 40},          {N_("41. Литр"), 41},
-    {N_("42. Кубический метр"), 42},    {N_("50. Киловатт час"), 50},
-    {N_("51. Гигакалория"), 51},        {N_("70. Сутки"), 70},
-    {N_("71. Час"), 71},                {N_("72. Минута"), 72},
-    {N_("73. Секунда"), 73},            {N_("80. Килобайт"), 80},
-    {N_("81. Мегабайт"), 81},           {N_("82. Гигабайт"), 82},
-    {N_("83. Терабайт"), 83},           {N_("255. Иное"), 255},
+    {N_("0. шт. или ед."), 0},
+    {N_("10. Грамм"), 10},
+    {N_("11. Килограмм"), 11},
+    {N_("12. Тонна"), 12},
+    {N_("20. Сантиметр"), 20},
+    {N_("21. Дециметр"), 21},
+    {N_("22. Метр"), 22},
+    {N_("30. Квадратный сантиметр"), 30},
+    {N_("31. Квадратный дециметр"), 31},
+    {N_("32. Квадратный метр"), 32},
+    {N_("40. Миллилитр"), 40},
+    {N_("41. Литр"), 41},
+    {N_("42. Кубический метр"), 42},
+    {N_("50. Киловатт час"), 50},
+    {N_("51. Гигакалория"), 51},
+    {N_("70. Сутки"), 70},
+    {N_("71. Час"), 71},
+    {N_("72. Минута"), 72},
+    {N_("73. Секунда"), 73},
+    {N_("80. Килобайт"), 80},
+    {N_("81. Мегабайт"), 81},
+    {N_("82. Гигабайт"), 82},
+    {N_("83. Терабайт"), 83},
+    {N_("255. Иное"), 255},
 };
 
 const char* const kItemStatuses[] = {
-    N_("1. Штучный товар, реализован"),       N_("2. Мерный товар, в стадии реализации"),
-    N_("3. Штучный товар, возвращен"),        N_("4. Часть товара, возвращена"),
+    N_("1. Штучный товар, реализован"),         N_("2. Мерный товар, в стадии реализации"),
+    N_("3. Штучный товар, возвращен"),          N_("4. Часть товара, возвращена"),
     N_("5. Штучный товар, в стадии реаизации"), N_("6. Мерный товар, реализован"),
     N_("255. Статус товара не изменился"),
 };
@@ -78,22 +90,21 @@ QString CheckItemLocalErrorToStr(int value)
 
 QString MarkingTypeToStr2(int value)
 {
-    return codeText(
-        {{0, N_("Тип КМ не идентифицирован")},
-         {1, N_("Короткий КМ")},
-         {2, N_("КМ со значением кода проверки длиной 88 символов, подлежащим проверке в ФН")},
-         {3, N_("КМ со значением кода проверки длиной 44 символа, не подлежащим проверке в ФН")},
-         {4, N_("КМ со значением кода проверки длиной 44 символа, подлежащим проверке в ФН")},
-         {5, N_("КМ со значением кода проверки длиной 4 символа, не подлежащим проверке в ФН")},
-         {255, N_("КМ не подлежит проверке")}},
-        value);
+    return codeText({{0, N_("Тип КМ не идентифицирован")},
+                     {1, N_("Короткий КМ")},
+                     {2, N_("КМ со значением кода проверки длиной 88 символов, подлежащим проверке в ФН")},
+                     {3, N_("КМ со значением кода проверки длиной 44 символа, не подлежащим проверке в ФН")},
+                     {4, N_("КМ со значением кода проверки длиной 44 символа, подлежащим проверке в ФН")},
+                     {5, N_("КМ со значением кода проверки длиной 4 символа, не подлежащим проверке в ФН")},
+                     {255, N_("КМ не подлежит проверке")}},
+                    value);
 }
 
 QString KMServerErrorCodeToStr(int value)
 {
-    return codeText({{0, N_("Ошибок нет")},
-                     {255, N_("Сервер не ответил в течение таймаута или онлайн-проверка не выполнялась")}},
-                    value, "");
+    return codeText(
+        {{0, N_("Ошибок нет")}, {255, N_("Сервер не ответил в течение таймаута или онлайн-проверка не выполнялась")}},
+        value, "");
 }
 
 QString ReasonErrorToStr(int value)
@@ -129,15 +140,15 @@ QString MCCheckStatusToStr(int value)
 
 QString MCNotificationStatusToStr(int value)
 {
-    return codeText({{0, N_("уведомление о реализации не формируется")},
-                     {1, N_("начато формирование уведомления о реализации")}},
-                    value);
+    return codeText(
+        {{0, N_("уведомление о реализации не формируется")}, {1, N_("начато формирование уведомления о реализации")}},
+        value);
 }
 
 QString MCStorageSizeToStr(int value)
 {
-    return codeText({{0, N_("менее чем 50%")}, {1, N_("от 50 до 80%")}, {2, N_("от 80 до 90%")}, {3, N_("более чем 90%")}},
-                    value);
+    return codeText(
+        {{0, N_("менее чем 50%")}, {1, N_("от 50 до 80%")}, {2, N_("от 80 до 90%")}, {3, N_("более чем 90%")}}, value);
 }
 
 QString MessageStateToStr(int value)
@@ -189,10 +200,17 @@ QString KMServerCheckingStatusToStr(int value)
 QString MarkingTypeToStr(int markingType, int markingTypeEx)
 {
     static const std::map<int, const char*> kTypes = {
-        {0, N_("Нераспознанный код")},      {17485, N_("Код GS1 Data Matrix")}, {17672, N_("Код EAN-8, UPC-E")},
-        {17677, N_("Код EAN-13, UPC-A")},   {18702, N_("Код ITF-14")},          {20232, N_("ОСУ EAN-8")},
-        {20237, N_("ОСУ EAN-13")},          {20238, N_("ОСУ GTIN ITF14")},      {21062, N_("Код мехового изделия")},
-        {50452, N_("Код EGAIS 2.0 PDF14")}, {50462, N_("Код EGAIS 3.0 Data Matrix")},
+        {0, N_("Нераспознанный код")},
+        {17485, N_("Код GS1 Data Matrix")},
+        {17672, N_("Код EAN-8, UPC-E")},
+        {17677, N_("Код EAN-13, UPC-A")},
+        {18702, N_("Код ITF-14")},
+        {20232, N_("ОСУ EAN-8")},
+        {20237, N_("ОСУ EAN-13")},
+        {20238, N_("ОСУ GTIN ITF14")},
+        {21062, N_("Код мехового изделия")},
+        {50452, N_("Код EGAIS 2.0 PDF14")},
+        {50462, N_("Код EGAIS 3.0 Data Matrix")},
     };
     QString text = codeText(kTypes, markingType, N_("Неизвестный тип"));
     if (markingType == kMarkingGS1DataMatrix)
@@ -300,7 +318,8 @@ void TfmFNKTN2::BuildParams(QWidget* parent)
     FillCodeCombo(cbMeasureUnit, kMeasureUnits);
     edtQuantity = AddRow(fields, "Количество:", "edtQuantity", CreateEdit(fields, "1", 25));
     edtQuantity->setToolTip("Quantity");
-    chkDivisionalQuantity = AddRow(fields, "", "chkDivisionalQuantity", new QCheckBox("Дробное кол-во (ФФД 1.2):", fields));
+    chkDivisionalQuantity =
+        AddRow(fields, "", "chkDivisionalQuantity", new QCheckBox("Дробное кол-во (ФФД 1.2):", fields));
     chkDivisionalQuantity->setToolTip("DivisionalQuantity");
     edtNumerator = AddRow(fields, "Числитель:", "edtNumerator", CreateEdit(fields, "1", 25));
     edtNumerator->setToolTip("Numerator");
@@ -338,7 +357,8 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
                                             "FNCheckItemBarcode", [this] { btnFNCheckItemBarcodeClick(); });
     auto savedResult = [this] {
         const int status = Driver().KMServerCheckingStatus();
-        AddLines({GetResText("Сохраненный результат проверки КМ: ") + num(status), KMServerCheckingStatusToStr(status)});
+        AddLines(
+            {GetResText("Сохраненный результат проверки КМ: ") + num(status), KMServerCheckingStatusToStr(status)});
     };
     btnFNAcceptMakringCode = simple("btnFNAcceptMakringCode", "Принять КМ", "FNAcceptMakringCode",
                                     &TVmTallyx::FNAcceptMakringCode, savedResult);
@@ -484,13 +504,12 @@ void TfmFNKTN2::btnFNSendItemBarcodeClick()
     SetBarcode();
     if (chkOSUSign->isChecked() && chkSeparateKT->isChecked()) {
         // In HEX mode the code is the memo's bytes, not a stale BarCode of the driver.
-        const std::string code = rbHEX->isChecked() ? HexToStr(MemoTextWithoutBreaks(memBarcode).toStdString())
-                                                    : driver.BarCode();
+        const std::string code =
+            rbHEX->isChecked() ? HexToStr(MemoTextWithoutBreaks(memBarcode).toStdString()) : driver.BarCode();
         std::string gtin;
         try {
             gtin = GetGTIN(code);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!gtin.empty())
             driver.setBarCode(gtin);
     }

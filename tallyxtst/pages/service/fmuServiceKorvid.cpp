@@ -78,14 +78,14 @@ TfmServiceKorvid::TfmServiceKorvid(QWidget* owner) : TPage(owner)
     btnMCScannerReadDeviceStatus =
         AddDriverButton(buttons, "btnMCScannerReadDeviceStatus", "Проверить связь со сканером",
                         "MCScannerReadDeviceStatus", [this] { btnMCScannerReadDeviceStatusClick(); });
-    btnMCScannerReadKey = AddDriverButton(buttons, "btnMCScannerReadKey", "Прочитать ключ из сканера",
-                                          "MCScannerReadKey", [this] {
-                                              edtAuthKey->clear();
-                                              TDriver& driver = Driver();
-                                              driver.setMCScannerComNumber(SelectedPort());
-                                              Check(driver.MCScannerReadKey());
-                                              edtAuthKey->setText(QString::fromStdString(driver.MCScannerKeyHex()));
-                                          });
+    btnMCScannerReadKey =
+        AddDriverButton(buttons, "btnMCScannerReadKey", "Прочитать ключ из сканера", "MCScannerReadKey", [this] {
+            edtAuthKey->clear();
+            TDriver& driver = Driver();
+            driver.setMCScannerComNumber(SelectedPort());
+            Check(driver.MCScannerReadKey());
+            edtAuthKey->setText(QString::fromStdString(driver.MCScannerKeyHex()));
+        });
     btnMCScannerKeyAgreement =
         AddDriverButton(buttons, "btnMCScannerKeyAgreement", "Распечатать QR для согласования ключа",
                         "MCScannerKeyAgreement", [this] { btnMCScannerKeyAgreementClick(); });
