@@ -27,8 +27,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -357,6 +359,9 @@ void TfmFNData::ThreadReadingDocumentsProc(int first, int last)
     // Nothing escapes the thread: a failure ends the reading with the documents read so far.
     try {
         for (int64_t n = first; n <= last && !FStopFlag; ++n) {
+            // An operation of another page that waits for the driver goes first.
+            while (TDriverSession::OthersWaiting() && !FStopFlag)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             TDriverSession session(200);
             if (!session.Acquired()) {
                 --n; // another operation holds the driver: try the same document again
