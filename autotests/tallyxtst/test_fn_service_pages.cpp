@@ -367,3 +367,54 @@ TEST_F(ArchivePage, AFailedConfirmationSaysWhatStaysUnconfirmed)
     EXPECT_TRUE(errors()[0].contains("подтверждено уведомлений: 1 из 3")) << errors()[0].toStdString();
     EXPECT_TRUE(QFile::exists(path("part.crpt2")));
 }
+
+namespace {
+
+// Notes whether a page loop held the input while a dialog or message was shown.
+class TGuardCheckingUi : public TRecordingUiServices
+{
+public:
+    const TfmFNArchive* page = nullptr;
+    bool shownWhileRunning = false;
+    QString getSaveFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter) override
+    {
+        shownWhileRunning |= page && page->Running();
+        return TRecordingUiServices::getSaveFileNameIn(parent, caption, dir, filter);
+    }
+    void showInfo(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        shownWhileRunning |= page && page->Running();
+        TRecordingUiServices::showInfo(parent, caption, text);
+    }
+    void showError(QWidget* parent, const QString& text) override
+    {
+        shownWhileRunning |= page && page->Running();
+        TRecordingUiServices::showError(parent, text);
+    }
+};
+
+} // namespace
+
+TEST_F(ArchivePage, DialogsAndMessagesNeverShowWhileALoopHoldsTheInput)
+{
+    TGuardCheckingUi checking;
+    checking.page = page.get();
+    SetUiServices(&checking);
+    checking.saveFileName = path("g.crpt2");
+    beginNotifications(1, 2);
+    scriptBlocks(*fake, notifications(1, 2));
+    page->btnSaveNotifications->click();
+    page->chkDownloadAll->setChecked(false);
+    page->edtNotificationCount->setText("0");
+    page->btnSaveNotifications->click();
+    checking.saveFileName = path("g.crpt");
+    page->btnReadFNArchive->click();
+    fake->setResult(TallyxMethod::FNConfirmNotificationRead, 3);
+    page->chkDownloadAll->setChecked(true);
+    scriptBlocks(*fake, notifications(1, 2));
+    page->btnSaveNotifications->click();
+    SetUiServices(&ui);
+    EXPECT_EQ(checking.messages.size(), 4);
+    EXPECT_FALSE(checking.shownWhileRunning);
+}

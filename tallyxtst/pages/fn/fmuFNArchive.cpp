@@ -263,15 +263,17 @@ void TfmFNArchive::btnReadFNArchiveClick()
     Check(driver.FNBeginReadArchive());
     btnStop->setEnabled(true);
     FStopFlag = false;
-    TRunGuard guard(btnStop, FRunning);
-    const int64_t total = int64_t(last) - first + 1;
-    for (int64_t n = first; n <= last; ++n) {
-        if (FStopFlag)
-            return;
-        driver.setDocumentNumber(static_cast<int>(n));
-        Check(driver.FNReadArchiveItem());
-        StepProgress(n - first + 1, total);
-        QApplication::processEvents();
+    {
+        TRunGuard guard(btnStop, FRunning);
+        const int64_t total = int64_t(last) - first + 1;
+        for (int64_t n = first; n <= last; ++n) {
+            if (FStopFlag)
+                return;
+            driver.setDocumentNumber(static_cast<int>(n));
+            Check(driver.FNReadArchiveItem());
+            StepProgress(n - first + 1, total);
+            QApplication::processEvents();
+        }
     }
     driver.setFileName(fileName.toStdString());
     driver.setFNArchiveType(text ? 1 : 0);
@@ -299,6 +301,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
         return false;
     }
     const int64_t maximum = count * 2;
+    TRunGuard guard(btnStop, FRunning);
     Progress->setMaximum(static_cast<int>(std::min<int64_t>(maximum, std::numeric_limits<int>::max())));
     int64_t position = 0;
     auto stopped = [this] {
@@ -336,6 +339,7 @@ void TfmFNArchive::ConfirmNotifications(const TFNNotificationArchive& archive)
                                        .arg(total))
                                       .toStdString());
     };
+    TRunGuard guard(btnStop, FRunning);
     for (int i = 0; i < total; ++i) {
         const TNotification* item = archive.Notifications.Items(i);
         driver.setNotificationNumber(item->Number);
@@ -362,7 +366,6 @@ void TfmFNArchive::btnSaveNotificationsClick()
     auto archive = std::make_unique<TFNNotificationArchive>("Vellumark: Tallyx " + GetFileVersionInfoStr(), rnm, serial,
                                                             static_cast<uint32_t>(ffd));
     btnStop->setEnabled(true);
-    TRunGuard guard(btnStop, FRunning);
     if (!ReadNotifications(*archive, wantedFirst, all, count))
         return;
     const auto& list = archive->Notifications;
