@@ -53,9 +53,6 @@ TfmServiceKorvid::TfmServiceKorvid(QWidget* owner) : TPage(owner)
     auto* form = new QFormLayout(fields);
     form->setContentsMargins(0, 0, 0, 0);
     cbPorts = AddRow(fields, "COM порт сканера:", "cbPorts", CreateCombo(fields, 8));
-    for (int port = 1; port <= kPortCount; ++port)
-        cbPorts->addItem(QString("COM%1").arg(port));
-    cbPorts->setCurrentIndex(0);
     edtScannerStatus = AddRow(fields, "Состояние сканера:", "edtScannerStatus", readOnlyEdit(fields));
     edtScannerStatus->setToolTip("MCScannerStatusHex");
     edtAuthKey = AddRow(fields, "Ключ сканера (HEX, 16 байт):", "edtAuthKey", readOnlyEdit(fields));
@@ -111,6 +108,10 @@ TfmServiceKorvid::TfmServiceKorvid(QWidget* owner) : TPage(owner)
     layout->addWidget(buttons);
     layout->addStretch(1);
     TranslatePage();
+    // Filled after the translation: port names are not translated.
+    for (int port = 1; port <= kPortCount; ++port)
+        cbPorts->addItem(QString("COM%1").arg(port));
+    cbPorts->setCurrentIndex(0);
 }
 
 void TfmServiceKorvid::Initialize() { SelectPort(Driver().MCScannerComNumber()); }
