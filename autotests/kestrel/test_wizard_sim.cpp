@@ -64,8 +64,9 @@ protected:
             return control;
         });
         SetTallyxDeviceFactory([] { return std::make_unique<TSimTallyx>(); });
-        SetSerialPortSource(
-            [] { return std::vector<TSerialPortInfo>{{"ttyS1", "/dev/ttyS1", "Порт 2", false, 0, false, 0}}; });
+        SetSerialPortSource([] {
+            return std::vector<TSerialPortInfo>{{"ttyS1", "/dev/ttyS1", "Порт 2", false, 0, false, 0}};
+        });
     }
 
     int jobRow = 0;
@@ -210,8 +211,8 @@ TEST_F(WizardOnSim, NewRegistrationOverSerialThenTheCalculationReportAndTheArchi
     const int phase = FNPhase();
     EXPECT_TRUE(phase == TSimTallyx::kPhaseClosed || phase == TSimTallyx::kPhaseArchiveRead) << phase;
     // A second close is refused by the FN and shown on the page.
-    EXPECT_EQ(WalkJob("TfmCloseFN"), (Names{"TfmSelectWorkType", "TFmCheckStatusBeforeCloseFN", "TfmBeforeCloseFN",
-                                            "TfmCloseFN"}));
+    EXPECT_EQ(WalkJob("TfmCloseFN"),
+              (Names{"TfmSelectWorkType", "TFmCheckStatusBeforeCloseFN", "TfmBeforeCloseFN", "TfmCloseFN"}));
     EXPECT_EQ(PageOf<TfmCloseFN>()->lblStatus->text(), "Ошибка при закрытии архива ФН: 2, Другое состояние ФН");
 }
 
@@ -220,9 +221,9 @@ TEST_F(WizardOnSim, NewRegistrationOverTCP)
     useTCP = true;
     ffdRow = 0;
     MakeWindow();
-    EXPECT_EQ(WalkJob("TfmConnectDevice"),
-              Concat({kTCPEntry, {"TFmCheckStatusBeforeRegistration", "TfmEnterSerial", "TfmSelectClientType"},
-                      kTypedTail}));
+    EXPECT_EQ(
+        WalkJob("TfmConnectDevice"),
+        Concat({kTCPEntry, {"TFmCheckStatusBeforeRegistration", "TfmEnterSerial", "TfmSelectClientType"}, kTypedTail}));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.first().text.toStdString();
     EXPECT_EQ(GetController().KKTName, "ККТ СИМУЛЯТОР-Ф");
     EXPECT_EQ(GetController().RegParams.FFD, 2);
