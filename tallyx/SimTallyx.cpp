@@ -107,7 +107,11 @@ constexpr TallyxProp kPayments[] = {
 
 TSimTallyx::TSimTallyx() : TSimTallyx(kSeed) {}
 
-TSimTallyx::TSimTallyx(const std::string& seedText) { seed(seedText); }
+TSimTallyx::TSimTallyx(const std::string& seedText)
+{
+    seed(seedText);
+    bindNamedMethods();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Seed
@@ -723,14 +727,19 @@ int TSimTallyx::fnStatus()
     return 0;
 }
 
-int TSimTallyx::fnFindDocument()
+const TSimTallyx::TDocument* TSimTallyx::document(int number) const
 {
-    const int number = prop(TallyxProp::DocumentNumber);
     auto it =
         std::find_if(FDocuments.begin(), FDocuments.end(), [number](const TDocument& d) { return d.number == number; });
-    if (it == FDocuments.end())
+    return it == FDocuments.end() ? nullptr : &*it;
+}
+
+int TSimTallyx::fnFindDocument()
+{
+    const TDocument* found = document(prop(TallyxProp::DocumentNumber));
+    if (!found)
         return kNoData;
-    const TDocument& d = *it;
+    const TDocument& d = *found;
     put(TallyxProp::DocumentType, d.type);
     put(TallyxProp::OFDTicketReceived, d.sent);
     put(TallyxProp::Date, std::floor(d.dateTime));
@@ -757,10 +766,8 @@ int TSimTallyx::fnFindDocument()
 // The text of the receipt's QR code.
 int TSimTallyx::fnReadBarcode()
 {
-    const int number = prop(TallyxProp::DocumentNumber);
-    auto it =
-        std::find_if(FDocuments.begin(), FDocuments.end(), [number](const TDocument& d) { return d.number == number; });
-    if (it == FDocuments.end())
+    const TDocument* it = document(prop(TallyxProp::DocumentNumber));
+    if (!it)
         return kNoData;
     const std::time_t seconds =
         static_cast<std::time_t>(std::llround((it->dateTime - 25569.0) * kSecondsPerDay)); // as if UTC
@@ -934,6 +941,152 @@ int TSimTallyx::exchangeBytes()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Members served by name
+
+namespace {
+
+void appendTLV(std::string& out, int tag, const std::string& value)
+{
+    out += IntToBin(tag, 2);
+    out += IntToBin(static_cast<int64_t>(value.size()), 2);
+    out += value;
+}
+
+const char* documentTitle(int type)
+{
+    switch (type) {
+    case kDocRegistration: return "ОТЧЕТ О РЕГИСТРАЦИИ";
+    case kDocOpenShift: return "ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ";
+    case kDocReceipt: return "КАССОВЫЙ ЧЕК";
+    case kDocCloseShift: return "ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ";
+    case kDocCloseFN: return "ОТЧЕТ О ЗАКРЫТИИ ФН";
+    case kDocReregistration: return "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ";
+    case kDocCalculation: return "ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ";
+    case kDocCorrection: return "КАССОВЫЙ ЧЕК КОРРЕКЦИИ";
+    default: return "ДОКУМЕНТ";
+    }
+}
+
+std::string moneyText(int64_t sum)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(sum / 10000),
+                  static_cast<long long>(sum % 10000 / 100));
+    return text;
+}
+
+} // namespace
+
+// The document as the FN gives it out: its date (1012), number (1040), fiscal sign (1077),
+// shift (1038) and, for receipts, the operation (1054) and total (1020).
+std::string TSimTallyx::documentTLV(const TDocument& d) const
+{
+    std::string out;
+    appendTLV(out, 1012, IntToBin(std::llround((d.dateTime - 25569.0) * kSecondsPerDay), 4));
+    appendTLV(out, 1040, IntToBin(d.number, 4));
+    appendTLV(out, 1077, std::string(2, '\0') + IntToBin(d.sign, 4));
+    if (d.session > 0)
+        appendTLV(out, 1038, IntToBin(d.session, 4));
+    if (d.type == kDocReceipt || d.type == kDocCorrection) {
+        appendTLV(out, 1054, IntToBin(d.operation, 1));
+        appendTLV(out, 1020, IntToBin(d.sum / 100, 6));
+    }
+    return out;
+}
+
+std::string TSimTallyx::documentText(const TDocument& d) const
+{
+    static const char* const operations[] = {"", "ПРИХОД", "ВОЗВРАТ ПРИХОДА", "РАСХОД", "ВОЗВРАТ РАСХОДА"};
+    std::string text = std::string(documentTitle(d.type)) + "\r\n";
+    if (d.operation >= 1 && d.operation <= 4)
+        text += std::string(operations[d.operation]) + "\r\nИТОГ =" + moneyText(d.sum) + "\r\n";
+    if (d.session > 0)
+        text += "СМЕНА " + std::to_string(d.session) + "\r\n";
+    text += "ФН " + FFNSerial + "\r\nФД " + std::to_string(d.number) + " ФП " + std::to_string(d.sign) + "\r\n";
+    return text;
+}
+
+// Registers first..last answer their caption and value, the ones after them 51.
+int TSimTallyx::readRegister(const char* nameProp, const char* valueProp, int first, int last, const char* caption)
+{
+    TallyxProp registerNumber;
+    if (!TallyxPropByName("RegisterNumber", registerNumber))
+        return kNoSuchRegister;
+    const int number = prop(registerNumber);
+    if (number < first || number > last)
+        return kNoSuchRegister;
+    int64_t value = 0;
+    for (const TDocument& d : FDocuments)
+        if (d.session == FShiftNumber && d.type == kDocReceipt && number % 4 == receiptTypeOf(d.operation))
+            value += std::string(valueProp) == "ContentsOfCashRegister" ? d.sum : 1;
+    putNamed(nameProp, std::string(caption) + " " + std::to_string(number));
+    putNamed(valueProp, TVariant(value));
+    return 0;
+}
+
+void TSimTallyx::bindNamedMethods()
+{
+    auto sell = [this](int type) {
+        if (!FReceipt)
+            if (const int code = openCheck(type))
+                return code;
+        return operation();
+    };
+    const std::pair<const char*, std::function<int()>> methods[] = {
+        // Fiscal document as TLV: one block, then "no more data".
+        {"FNRequestFiscalDocumentTLV",
+         [this] {
+             const TDocument* d = document(prop(TallyxProp::DocumentNumber));
+             if (!d)
+                 return kNoData;
+             FTLVPending = documentTLV(*d);
+             put(TallyxProp::DocumentType, d->type);
+             putNamed("DataLength", static_cast<int>(FTLVPending.size()));
+             return 0;
+         }},
+        {"FNReadFiscalDocumentTLV",
+         [this] {
+             if (FTLVPending.empty())
+                 return kNoData;
+             put(TallyxProp::TLVData, FTLVPending);
+             FTLVPending.clear();
+             return 0;
+         }},
+        // No marking-code notifications are waiting.
+        {"FNBeginReadNotifications",
+         [this] {
+             putNamed("NotificationCount", 0);
+             return 0;
+         }},
+        {"FNReadNotificationBlock", [] { return kNoData; }},
+        // The register keeps no receipt database.
+        {"DBFindDocument", [] { return kNoMoreDBDocuments; }},
+        {"DBPrintDocument", [] { return kNoMoreDBDocuments; }},
+        {"DBQueryDocumentsInSession", [] { return kNoMoreDBDocuments; }},
+        {"DBGetNextDocument", [] { return kNoMoreDBDocuments; }},
+        {"DBPrintNextDocument", [] { return kNoMoreDBDocuments; }},
+        // Registers of the current shift: sums and counts by receipt type.
+        {"GetCashReg", [this] { return readRegister("NameCashReg", "ContentsOfCashRegister", 0, 255, "Накопление"); }},
+        {"GetCashRegEx",
+         [this] { return readRegister("NameCashRegEx", "ContentsOfCashRegister", 4096, 4522, "Накопление"); }},
+        {"GetOperationReg",
+         [this] { return readRegister("NameOperationReg", "ContentsOfOperationRegister", 0, 199, "Количество"); }},
+        // Receipts in the older style.
+        {"Sale", [sell] { return sell(0); }},
+        {"Buy", [sell] { return sell(1); }},
+        {"ReturnSale", [sell] { return sell(2); }},
+        {"ReturnBuy", [sell] { return sell(3); }},
+        {"CloseCheck", [this] { return closeCheck(); }},
+        {"CancelCheck", [this] { return cancelCheck(); }},
+    };
+    for (const auto& [name, handler] : methods) {
+        TallyxMethod method;
+        if (TallyxMethodByName(name, method))
+            FNamedMethods[method] = handler;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 
 int TSimTallyx::call(TallyxMethod method)
 {
@@ -1048,6 +1201,14 @@ int TSimTallyx::call(TallyxMethod method)
             FFNCurrentDocument = 23;
         break;
     case M::FNBuildCalculationStateReport: code = calculationReport(); break;
+    case M::FNGetDocumentAsString: {
+        const TDocument* d = document(prop(TallyxProp::DocumentNumber));
+        if (!d)
+            code = kNoData;
+        else
+            put(TallyxProp::StringForPrinting, documentText(*d));
+        break;
+    }
     case M::FNCancelDocument:
     case M::FNResetState:
         FFNCurrentDocument = 0;
@@ -1058,7 +1219,10 @@ int TSimTallyx::call(TallyxMethod method)
     case M::Connect: break;
     case M::Disconnect: put(TallyxProp::Connected, false); break;
     case M::ShowProperties: RunShowPropertiesHook(*this); break;
-    default: break;
+    default:
+        if (auto it = FNamedMethods.find(method); it != FNamedMethods.end())
+            code = it->second();
+        break;
     }
     finish(method, code);
     return code;

@@ -3,6 +3,7 @@
 #include "TallyxControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ public:
     static constexpr int kNoSuchTableOrField = 93; // no such table, row or field
     static constexpr int kNotInThisMode = 115;     // not allowed in the register's mode
     static constexpr int kSerialAlreadySet = 161;  // the factory number is written once
+    static constexpr int kNoSuchRegister = 51;     // a register read past the last register
+    static constexpr int kNoMoreDBDocuments = -41; // the receipt database holds no document
 
     // FN life phases as FNLifeState reports them.
     static constexpr int kPhaseReady = 1;
@@ -161,6 +164,15 @@ private:
 
     // Raw
     int exchangeBytes();
+
+    // Members the model serves by name, whether or not the member list declares them yet.
+    void bindNamedMethods();
+    const TDocument* document(int number) const;
+    std::string documentTLV(const TDocument& d) const;
+    std::string documentText(const TDocument& d) const;
+    int readRegister(const char* nameProp, const char* valueProp, int first, int last, const char* caption);
+    std::map<TallyxMethod, std::function<int()>> FNamedMethods;
+    std::string FTLVPending; // the document requested as TLV, not read yet
 
     std::map<TallyxProp, TVariant> FValues;
     bool FLastValueIsString = false; // which of ValueOfFieldString/Integer was set last

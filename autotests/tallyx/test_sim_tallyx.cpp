@@ -411,8 +411,11 @@ TEST(SimOFD, TheQueueFollowsTheDocumentsAndIsSentOnlyWhileTheExchangeRuns)
     ASSERT_EQ(d.FNReadFiscalBarcode(), 0);
     EXPECT_NE(d.BarCode().find("&s=1.00&fn=9999078900001234&i=" + std::to_string(first) + "&fp="), std::string::npos)
         << d.BarCode();
+    ASSERT_EQ(d.FNGetDocumentAsString(), 0);
+    EXPECT_EQ(d.StringForPrinting().rfind("КАССОВЫЙ ЧЕК\r\nПРИХОД\r\nИТОГ =1.00\r\n", 0), 0u) << d.StringForPrinting();
     d.setDocumentNumber(999);
     EXPECT_EQ(d.FNFindDocument(), TSimTallyx::kNoData);
+    EXPECT_EQ(d.FNGetDocumentAsString(), TSimTallyx::kNoData);
 }
 
 TEST(SimDevice, FactoryNumberModelAndStatusBeforeAnyOtherCall)
