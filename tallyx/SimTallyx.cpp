@@ -199,8 +199,6 @@ void TSimTallyx::seedState(const std::string& key, const std::string& value)
     const bool isNumber = parseInt(value, n);
     if (key == "model.name")
         FModelName = value;
-    else if (key == "model.id" && isNumber)
-        FModelId = static_cast<int>(n);
     else if (key == "clock.offset" && isNumber)
         FClockOffset = n;
     else if (key == "shift.open")
@@ -302,7 +300,8 @@ void TSimTallyx::connect()
 {
     put(TallyxProp::Connected, true);
     put(TallyxProp::UDescription, FModelName);
-    put(TallyxProp::UModel, FModelId);
+    auto model = FParams.find(32);
+    put(TallyxProp::UModel, model == FParams.end() ? 0 : model->second.value.toInt());
     put(TallyxProp::ModelParamCount, static_cast<int>(FParams.size()));
 }
 

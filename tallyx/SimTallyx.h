@@ -188,7 +188,6 @@ private:
     std::optional<double> FPendingDate;
     bool FConnected = false;
     std::string FModelName = "ККТ";
-    int FModelId = 0;
 
     bool FShiftOpen = false;
     int FShiftNumber = 0; // the open shift, else the last closed one

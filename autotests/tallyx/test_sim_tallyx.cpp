@@ -424,6 +424,7 @@ TEST(SimDevice, FactoryNumberModelAndStatusBeforeAnyOtherCall)
     auto& d = s.d;
     ASSERT_EQ(d.GetECRStatus(), 0);
     EXPECT_EQ(d.UDescription(), "ККТ СИМУЛЯТОР-Ф"); // filled on connecting
+    EXPECT_EQ(d.UModel(), 22);                      // model parameter 32
     EXPECT_EQ(d.SerialNumber(), "0000000000012345");
     ASSERT_EQ(d.FNGetSerial(), 0);
     EXPECT_EQ(d.SerialNumber(), "9999078900001234");
