@@ -285,6 +285,12 @@ void TSimTallyx::putNamed(const char* name, const TVariant& value)
         put(p, value);
 }
 
+TVariant TSimTallyx::getNamed(const char* name)
+{
+    TallyxProp p;
+    return TallyxPropByName(name, p) ? get(p) : TVariant();
+}
+
 double TSimTallyx::now() const
 {
     const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(FClockOffset);
@@ -1077,6 +1083,45 @@ void TSimTallyx::bindNamedMethods()
         {"ReturnBuy", [sell] { return sell(3); }},
         {"CloseCheck", [this] { return closeCheck(); }},
         {"CancelCheck", [this] { return cancelCheck(); }},
+        // The closing report kept in the register's buffer closes the shift as well.
+        {"PrintZReportInBuffer", [this] { return closeShift(); }},
+        {"FNGetUnconfirmedDocCount",
+         [this] {
+             put(TallyxProp::DocumentCount, unsentCount());
+             return 0;
+         }},
+        {"FNGetOFDTicketByDocNumber",
+         [this] {
+             const TDocument* d = document(prop(TallyxProp::DocumentNumber));
+             return d && d->sent ? 0 : kNoData;
+         }},
+        // The goods base: a ware by its code.
+        {"UpdateWare",
+         [this] {
+             TWare& w = FWares[getNamed("WareCode").toInt64()];
+             w.department = prop(TallyxProp::Department);
+             w.price = money(TallyxProp::Price);
+             w.name = get(TallyxProp::StringForPrinting).toString();
+             w.taxes.clear();
+             for (const char* tax : {"Tax1", "Tax2", "Tax3", "Tax4"})
+                 w.taxes.push_back(getNamed(tax).toInt());
+             return 0;
+         }},
+        {"ReadWare",
+         [this] {
+             auto it = FWares.find(getNamed("WareCode").toInt64());
+             if (it == FWares.end())
+                 return kNoData;
+             put(TallyxProp::Department, it->second.department);
+             put(TallyxProp::Price, TVariant(it->second.price));
+             put(TallyxProp::StringForPrinting, it->second.name);
+             const char* taxes[] = {"Tax1", "Tax2", "Tax3", "Tax4"};
+             for (size_t i = 0; i < it->second.taxes.size() && i < 4; ++i)
+                 putNamed(taxes[i], it->second.taxes[i]);
+             return 0;
+         }},
+        {"RemoveWare", [this] { return FWares.erase(getNamed("WareCode").toInt64()) ? 0 : kNoData; }},
+        {"GetWareBaseCashRegs", [this] { return FWares.count(getNamed("WareCode").toInt64()) ? 0 : kNoData; }},
     };
     for (const auto& [name, handler] : methods) {
         TallyxMethod method;

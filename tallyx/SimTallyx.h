@@ -106,6 +106,7 @@ private:
     // Plumbing
     void put(TallyxProp prop, const TVariant& value) { FValues[prop] = value; }
     void putNamed(const char* name, const TVariant& value);
+    TVariant getNamed(const char* name);
     int prop(TallyxProp p) { return get(p).toInt(); }
     int64_t money(TallyxProp p) { return get(p).toInt64(); }
     void connect();
@@ -173,6 +174,14 @@ private:
     int readRegister(const char* nameProp, const char* valueProp, int first, int last, const char* caption);
     std::map<TallyxMethod, std::function<int()>> FNamedMethods;
     std::string FTLVPending; // the document requested as TLV, not read yet
+    struct TWare
+    {
+        int department = 0;
+        int64_t price = 0;
+        std::string name;
+        std::vector<int> taxes;
+    };
+    std::map<int64_t, TWare> FWares; // the goods base by code
 
     std::map<TallyxProp, TVariant> FValues;
     bool FLastValueIsString = false; // which of ValueOfFieldString/Integer was set last

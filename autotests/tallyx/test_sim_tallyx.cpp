@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -438,4 +439,66 @@ TEST(SimDevice, FactoryNumberModelAndStatusBeforeAnyOtherCall)
     ASSERT_EQ(blank.d.SetSerialNumber(), 0);
     ASSERT_EQ(blank.d.ReadSerialNumber(), 0);
     EXPECT_EQ(blank.d.SerialNumber(), "0000000000099999");
+}
+
+// Members that other parts of the member list declare: the model serves them by name, so these
+// checks run once they are declared.
+TEST(SimNamedMembers, LoopsEndAndTheGoodsBaseKeepsWhatWasWritten)
+{
+    TSimTallyx sim(SeedWith(""));
+    auto method = [](const char* name) {
+        TallyxMethod m;
+        return TallyxMethodByName(name, m) ? std::optional<TallyxMethod>(m) : std::nullopt;
+    };
+    auto property = [](const char* name) {
+        TallyxProp p;
+        return TallyxPropByName(name, p) ? std::optional<TallyxProp>(p) : std::nullopt;
+    };
+    int checked = 0;
+    // Reads that a page repeats until the end code.
+    const std::pair<const char*, int> ends[] = {
+        {"FNReadNotificationBlock", TSimTallyx::kNoData},
+        {"DBGetNextDocument", TSimTallyx::kNoMoreDBDocuments},
+        {"DBPrintNextDocument", TSimTallyx::kNoMoreDBDocuments},
+    };
+    for (const auto& [name, code] : ends)
+        if (auto m = method(name)) {
+            EXPECT_EQ(sim.call(*m), code) << name;
+            ++checked;
+        }
+    if (auto reg = property("RegisterNumber"); reg && method("GetOperationReg")) {
+        sim.set(*reg, 199);
+        EXPECT_EQ(sim.call(*method("GetOperationReg")), 0);
+        sim.set(*reg, 200);
+        EXPECT_EQ(sim.call(*method("GetOperationReg")), TSimTallyx::kNoSuchRegister);
+        ++checked;
+    }
+    if (auto request = method("FNRequestFiscalDocumentTLV"), read = method("FNReadFiscalDocumentTLV");
+        request && read) {
+        sim.set(TallyxProp::DocumentNumber, 1);
+        ASSERT_EQ(sim.call(*request), 0);
+        EXPECT_EQ(sim.get(TallyxProp::DocumentType).toInt(), 1);
+        ASSERT_EQ(sim.call(*read), 0);
+        const std::string tlv = sim.get(TallyxProp::TLVData).toString();
+        EXPECT_NE(tlv.find(std::string("\x10\x04\x04\x00\x01\x00\x00\x00", 8)), std::string::npos); // 1040 = 1
+        EXPECT_EQ(sim.call(*read), TSimTallyx::kNoData);
+        ++checked;
+    }
+    auto code = property("WareCode");
+    if (auto update = method("UpdateWare"), readWare = method("ReadWare"); code && update && readWare) {
+        sim.set(*code, 77);
+        EXPECT_EQ(sim.call(*readWare), TSimTallyx::kNoData);
+        sim.set(TallyxProp::Department, 3);
+        sim.set(TallyxProp::Price, TVariant(int64_t(1250000)));
+        sim.set(TallyxProp::StringForPrinting, "Хлеб");
+        ASSERT_EQ(sim.call(*update), 0);
+        sim.set(TallyxProp::StringForPrinting, "");
+        ASSERT_EQ(sim.call(*readWare), 0);
+        EXPECT_EQ(sim.get(TallyxProp::StringForPrinting).toString(), "Хлеб");
+        EXPECT_EQ(sim.get(TallyxProp::Price).toInt64(), 1250000);
+        EXPECT_EQ(sim.get(TallyxProp::Department).toInt(), 3);
+        ++checked;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "none of these members is declared yet";
 }
