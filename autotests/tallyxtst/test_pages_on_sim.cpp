@@ -85,17 +85,41 @@ protected:
         SetDriverControlFactory(nullptr);
         SetUiServices(nullptr);
     }
-    // Waits for a page's worker: every button that was enabled is enabled again.
-    static bool Settled(const std::vector<QPushButton*>& buttons, int ms)
+    static bool IsStop(const QPushButton* b)
     {
-        QElapsedTimer timer;
+        return b->objectName().contains("Stop") || b->objectName().contains("Interrupt");
+    }
+
+    // Waits for a page's operation: every button that was enabled is enabled again, or the
+    // buttons stay as they are with no stop button to press (a page that toggles, such as an
+    // open port).
+    static bool Settled(const QList<QPushButton*>& page, const std::vector<QPushButton*>& enabled, int ms)
+    {
+        QElapsedTimer timer, stable;
         timer.start();
-        auto settled = [&] {
-            return std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
+        stable.start();
+        auto snapshot = [&] {
+            std::vector<bool> states;
+            for (QPushButton* b : page)
+                states.push_back(b->isEnabled());
+            return states;
         };
-        while (!settled() && timer.elapsed() < ms)
+        std::vector<bool> last = snapshot();
+        while (timer.elapsed() < ms) {
+            if (std::all_of(enabled.begin(), enabled.end(), [](QPushButton* b) { return b->isEnabled(); }))
+                return true;
+            const std::vector<bool> now = snapshot();
+            if (now != last) {
+                last = now;
+                stable.restart();
+            }
+            const bool stopOffered =
+                std::any_of(page.begin(), page.end(), [](QPushButton* b) { return b->isEnabled() && IsStop(b); });
+            if (!stopOffered && stable.elapsed() > 1500)
+                return true;
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return settled();
+        }
+        return false;
     }
 
     TRecordingUiServices ui;
@@ -137,15 +161,23 @@ TEST_F(PagesOnSim, EveryButtonOfEveryBuiltPageFindsWhatItsPageUses)
                 for (QPushButton* b : buttons)
                     if (b->isEnabled())
                         enabled.push_back(b);
+                // A test that runs until it is stopped (in a worker or in the message loop) is
+                // stopped after a second.
+                QElapsedTimer running;
+                running.start();
+                QTimer stopper;
+                QObject::connect(&stopper, &QTimer::timeout, [&] {
+                    if (running.elapsed() < 1000)
+                        return;
+                    for (QPushButton* b : buttons)
+                        if (b != button && b->isEnabled() && IsStop(b))
+                            b->click();
+                });
+                stopper.start(100);
                 button->click();
                 ++pressed;
-                if (!Settled(enabled, 3000)) {
-                    // A worker that runs until it is stopped.
-                    for (QPushButton* b : buttons)
-                        if (b->isEnabled() && b->objectName().contains("Stop"))
-                            b->click();
-                    EXPECT_TRUE(Settled(enabled, 10000)) << where << " keeps its page busy";
-                }
+                EXPECT_TRUE(Settled(buttons, enabled, 10000)) << where << " keeps its page busy";
+                stopper.stop();
                 for (size_t i = before; i < missing.size(); ++i)
                     missing[i] = where + ": " + missing[i];
                 const QString memos = MemoTexts(*page);
