@@ -249,7 +249,7 @@ void TSimTallyx::seedHistory()
         TDocument d;
         d.number = k;
         d.type = kDocReceipt;
-        d.dateTime = start - (FHistory - k + 1) / (24.0 * 60.0);
+        d.dateTime = std::max(start - (FHistory - k + 1) / (24.0 * 60.0), std::floor(start)); // today
         d.sign = fiscalSign(k, d.dateTime);
         d.sent = true;
         d.session = FShiftNumber;
