@@ -789,8 +789,8 @@ int TSimTallyx::fnReadBarcode()
     return 0;
 }
 
-// The queue as the FN reports it; when the driver's own exchange runs, it sends the queue
-// before the next query.
+// The queue as the FN reports it. It is sent before the next query by the register itself
+// when its network is on (table 21, field 3), else by the driver's own exchange when that runs.
 int TSimTallyx::fnExchangeStatus()
 {
     const int count = unsentCount();
@@ -801,7 +801,7 @@ int TSimTallyx::fnExchangeStatus()
     put(TallyxProp::DocumentNumber, first ? first->number : 0);
     put(TallyxProp::Date, first ? std::floor(first->dateTime) : 0.0);
     put(TallyxProp::Time, first ? first->dateTime - std::floor(first->dateTime) : 0.0);
-    if (!get(TallyxProp::OFDExchangeSuspended).toBool()) {
+    if (cell(21, 1, 3).toInt() != 0 || !get(TallyxProp::OFDExchangeSuspended).toBool()) {
         for (TDocument& d : FDocuments)
             d.sent = true;
         if (FPhase == kPhaseClosed)

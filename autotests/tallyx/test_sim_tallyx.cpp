@@ -383,7 +383,7 @@ TEST(SimFN, RegistrationNeedsAClosedShiftAndNoReceipt)
 
 TEST(SimOFD, TheQueueFollowsTheDocumentsAndIsSentOnlyWhileTheExchangeRuns)
 {
-    Sim s;
+    Sim s("value 21 1 3 0\n"); // no network of its own: the driver's exchange sends
     auto& d = s.d;
     d.setOFDExchangeSuspended(true);
     ASSERT_EQ(d.FNGetInfoExchangeStatus(), 0);
@@ -417,6 +417,15 @@ TEST(SimOFD, TheQueueFollowsTheDocumentsAndIsSentOnlyWhileTheExchangeRuns)
     d.setDocumentNumber(999);
     EXPECT_EQ(d.FNFindDocument(), TSimTallyx::kNoData);
     EXPECT_EQ(d.FNGetDocumentAsString(), TSimTallyx::kNoData);
+    // With its network on, the register sends by itself.
+    d.setOFDExchangeSuspended(true);
+    ASSERT_EQ(d.PrintReportWithCleaning(), TSimTallyx::kNotInThisMode);
+    ASSERT_EQ(d.OpenSession(), 0);
+    ASSERT_EQ(s.writeInt(21, 1, 3, 1), 0);
+    ASSERT_EQ(d.FNGetInfoExchangeStatus(), 0);
+    EXPECT_EQ(d.MessageCount(), 1);
+    ASSERT_EQ(d.FNGetInfoExchangeStatus(), 0);
+    EXPECT_EQ(d.MessageCount(), 0);
 }
 
 TEST(SimDevice, FactoryNumberModelAndStatusBeforeAnyOtherCall)
