@@ -231,6 +231,8 @@ void TSimTallyx::seedHistory()
     TRegistration r;
     r.inn = trim(cellText(18, 1, 2));
     r.rnm = trim(cellText(18, 1, 3));
+    r.ofdINN = trim(cellText(18, 1, 12));
+    r.ffd = cell(17, 1, 17).toInt();
     r.taxType = FHistoryTax;
     r.workMode = FHistoryWorkMode;
     r.documentNumber = 1;
@@ -759,6 +761,8 @@ int TSimTallyx::fnFindDocument()
         put(TallyxProp::KKTRegistrationNumber, r.rnm);
         put(TallyxProp::TaxType, r.taxType);
         put(TallyxProp::WorkMode, r.workMode);
+        put(TallyxProp::WorkModeEx, r.workModeEx);
+        put(TallyxProp::INNOFD, r.ofdINN);
         put(TallyxProp::RegistrationReasonCode, r.reason);
         put(TallyxProp::RegistrationReasonCodeEx, TVariant(r.reasonEx));
     }
@@ -827,7 +831,8 @@ int TSimTallyx::fnFiscalizationResult(int index)
     put(TallyxProp::DocumentNumber, r.documentNumber);
     put(TallyxProp::FiscalSign, TVariant(static_cast<int64_t>(r.sign)));
     put(TallyxProp::FiscalSignAsString, std::to_string(r.sign));
-    put(TallyxProp::INNOFD, trim(cellText(18, 1, 12)));
+    put(TallyxProp::INNOFD, r.ofdINN);
+    putNamed("FFDVersion", r.ffd);
     return 0;
 }
 
@@ -883,6 +888,8 @@ int TSimTallyx::buildRegistration(bool reregistration)
     r.workModeEx = cell(18, 1, 21).toInt();
     r.reason = type == 0 ? 0 : type == 1 ? 1 : prop(TallyxProp::RegistrationReasonCode);
     r.reasonEx = type == 0 ? 0 : cell(18, 1, 22).toInt64();
+    r.ofdINN = trim(cellText(18, 1, 12));
+    r.ffd = cell(17, 1, 17).toInt();
     FPhase = kPhaseFiscal;
     TDocument doc;
     doc.registration = static_cast<int>(FRegistrations.size()) + 1;

@@ -82,8 +82,8 @@ private:
     };
     struct TRegistration
     {
-        std::string inn, rnm;
-        int taxType = 0, workMode = 0, workModeEx = 0, reason = 0;
+        std::string inn, rnm, ofdINN;
+        int taxType = 0, workMode = 0, workModeEx = 0, reason = 0, ffd = 0;
         int64_t reasonEx = 0;
         int documentNumber = 0;
         uint32_t sign = 0;

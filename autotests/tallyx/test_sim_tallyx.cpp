@@ -315,6 +315,7 @@ TEST(SimFN, LifeCycleFromReadyThroughFiscalModeToTheClosedArchive)
     EXPECT_EQ(d.WorkMode(), 0x21);
     EXPECT_EQ(d.DocumentNumber(), regDoc);
     EXPECT_EQ(d.RegistrationReasonCode(), 0);
+    EXPECT_EQ(d.INNOFD(), "7704358518");
     EXPECT_EQ(std::floor(d.Date()), std::floor(ComputerNow()));
     ASSERT_EQ(s.read(18, 1, 2), 0);
     EXPECT_EQ(d.ValueOfFieldString(), "7725225244");
@@ -333,6 +334,11 @@ TEST(SimFN, LifeCycleFromReadyThroughFiscalModeToTheClosedArchive)
     EXPECT_EQ(d.TaxType(), 1);
     EXPECT_EQ(d.RegistrationReasonCode(), 4);
     EXPECT_EQ(d.RegistrationReasonCodeEx(), 1 << 21);
+    // The OFD of each registration is the one of its time.
+    ASSERT_EQ(s.writeText(18, 1, 12, "7710146102"), 0);
+    d.setRegistrationNumber(2);
+    ASSERT_EQ(d.FNGetFiscalizationResultByNumber(), 0);
+    EXPECT_EQ(d.INNOFD(), "7704358518");
     d.setDocumentNumber(2);
     ASSERT_EQ(d.FNFindDocument(), 0);
     EXPECT_EQ(d.DocumentType(), 11);
