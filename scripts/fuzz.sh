@@ -29,13 +29,17 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Runs one target; its log goes to build/fuzz/logs/<target>.log.
 run_one() {
   local target="$1" name="${1#fuzz_}"
-  local seeds="fuzz/corpus/$name"
-  [ -d "$seeds" ] || seeds="fuzz/corpus/$target"
-  mkdir -p "$tree/corpus/$name" "$tree/artifacts/$name" "$tree/logs" "$seeds"
+  local seeds=()
+  if [ -d "fuzz/corpus/$name" ]; then
+    seeds=("fuzz/corpus/$name")
+  elif [ -d "fuzz/corpus/$target" ]; then
+    seeds=("fuzz/corpus/$target")
+  fi
+  mkdir -p "$tree/corpus/$name" "$tree/artifacts/$name" "$tree/logs"
   local dict=()
   [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
   if "$tree/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
-      -artifact_prefix="$tree/artifacts/$name/" "$tree/corpus/$name" "$seeds" >"$tree/logs/$target.log" 2>&1; then
+      -artifact_prefix="$tree/artifacts/$name/" "$tree/corpus/$name" "${seeds[@]}" >"$tree/logs/$target.log" 2>&1; then
     local runs cov
     runs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$tree/logs/$target.log" | awk '{print $2}')"
     cov="$(grep -o 'cov: [0-9]* ft: [0-9]*' "$tree/logs/$target.log" | tail -1)"
