@@ -241,7 +241,8 @@ void TfmOFDParams::CheckParams()
     requireValue(edtTaxOfficeURL, "URL налог. органа");
     const QString expected = ExpectedTaxOfficeURL();
     if (edtTaxOfficeURL->text() != expected &&
-        !Ui().confirm(this, "Внимание!", "URL налогового органа отличается от \r\n\"" + expected + "\"\r\nПродолжить?"))
+        !Ui().ask(this, "Внимание!", "URL налогового органа отличается от \r\n\"" + expected + "\"\r\nПродолжить?",
+                  BoxKinds::WarningOkCancel))
         throw EInputError("Исправьте URL налогового органа");
     if (FKMEnabled) {
         requireValue(edtServerKM, "Сервер KM");

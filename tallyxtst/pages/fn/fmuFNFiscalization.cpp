@@ -240,11 +240,11 @@ bool TfmFNFiscalization::CheckAndQueryforOSU()
     TDriver& driver = Driver();
     const int code = driver.FNGetOSUSupportStatus();
     if (code == 55 || code == 51)
-        return Ui().confirm(this, GetResText("Внимание"), GetResText(kOSUWarning));
+        return Ui().ask(this, GetResText("Внимание"), GetResText(kOSUWarning), BoxKinds::WarningOkCancel);
     // Any other failure: the status is unknown, so nothing is sent on it.
     Check(code);
     if (driver.FNOSUSupportStatus() == 255)
-        return Ui().confirm(this, GetResText("Внимание"), GetResText(kFNNoOSUWarning));
+        return Ui().ask(this, GetResText("Внимание"), GetResText(kFNNoOSUWarning), BoxKinds::WarningOkCancel);
     return true;
 }
 
