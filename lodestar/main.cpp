@@ -1,4 +1,5 @@
 // Lodestar, the device-sharing server.
+#include "AppLocale.h"
 #include "DcomFactory.h"
 #include "LangTranslate.h"
 #include "LangUtils.h"
@@ -6,6 +7,7 @@
 #include "LogFile.h"
 #include "ServerSettings.h"
 #include "SocketDispatcher.h"
+#include "TerminationSignals.h"
 #include "fmuMain.h"
 
 #include <QApplication>
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetupApplicationLocale("RU");
     try {
         BindCatalogue("Lodestar");
         const QStringList args = app.arguments().mid(1);
@@ -61,6 +64,8 @@ int main(int argc, char** argv)
         TfmMain fmMain(args);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
+        // A signal ends the server without the question a close asks while clients are connected.
+        HandleTerminationSignals([] { QCoreApplication::quit(); });
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(QApplication::activeWindow(), GetResText(kLodestarTitle), QString::fromUtf8(e.what()));

@@ -1,8 +1,10 @@
 // The real message boxes and save dialogs, offscreen: icon, buttons, default button, and what
 // Enter answers.
+#include "AppLocale.h"
 #include "UiServices.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -182,4 +185,32 @@ TEST(SaveDialogs, AskBeforeOverwritingTheNameWithItsSuffix)
     });
     chosen = Ui().getSaveFileNameIn(nullptr, "Сохранить", dir.path(), "Текстовые файлы (*.txt)");
     EXPECT_EQ(QDir::cleanPath(chosen), QDir::cleanPath(dir.filePath("report.txt")));
+}
+
+TEST(ApplicationLocale, QtTextsFollowTheInterfaceLanguage)
+{
+    ASSERT_TRUE(SetupApplicationLocale("RU")) << "Qt's Russian catalogue is not installed";
+    auto box = CreateMessageBox(nullptr, "Внимание", "Текст", BoxKinds::WarningOkCancel);
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text().remove('&'), "Отмена");
+    box = CreateMessageBox(nullptr, "Внимание", "Текст", BoxKinds::Question);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text().remove('&'), "Да");
+    EXPECT_EQ(box->button(QMessageBox::No)->text().remove('&'), "Нет");
+
+    EXPECT_TRUE(SetupApplicationLocale("EN"));
+    box = CreateMessageBox(nullptr, "Attention", "Text", BoxKinds::Question);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text().remove('&'), "Yes");
+}
+
+TEST(ApplicationLocale, WidgetsUseRussianFormatsWithoutASystemLocale)
+{
+    EXPECT_EQ(FormatLocale(QLocale::c()).language(), QLocale::Russian);
+    EXPECT_EQ(FormatLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)).language(), QLocale::English);
+
+    const QLocale saved;
+    QLocale::setDefault(FormatLocale(QLocale::c()));
+    QDateEdit date(QDate(2026, 12, 26));
+    QTimeEdit time(QTime(9, 5, 7));
+    EXPECT_EQ(date.text(), "26.12.2026");
+    EXPECT_EQ(time.text(), "09:05");
+    QLocale::setDefault(saved);
 }
