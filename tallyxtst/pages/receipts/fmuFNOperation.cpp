@@ -233,7 +233,8 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
         if (fmExPayments)
             fmExPayments->exec();
     });
-    memResult = CreateReportMemo(right, "memResult");
+    // Its lines are short: "Подытог чека: " and an amount.
+    memResult = CreateReportMemo(right, "memResult", 28);
     memResult->setMinimumHeight(60);
     rightLayout->addWidget(memResult, 1);
     layout->addWidget(right, 2);
