@@ -48,6 +48,8 @@ std::vector<PageRef> AllPages()
     return pages;
 }
 
+void PrintTo(const PageRef& ref, std::ostream* os) { *os << ref.className; }
+
 QString joined(const QStringList& problems) { return problems.join("\n  "); }
 
 } // namespace
