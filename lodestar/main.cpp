@@ -61,7 +61,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
         }
 
-        TfmMain fmMain(args);
+        TfmMain fmMain;
+        fmMain.Start(args);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
         // A signal ends the server without the question a close asks while clients are connected.
