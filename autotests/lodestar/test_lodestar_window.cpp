@@ -127,6 +127,37 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
     EXPECT_FALSE(fm.lblTCPError->isVisibleTo(&fm));
 }
 
+// Turning TCP off while a client is connected: when its objects are not freed within the stop
+// time-out (none here: the frees come through the event loop), the apply fails with the
+// time-out message and the window shows TCP off and why.
+TEST_F(WindowTest, AStopThatTimesOutTurnsTCPOffAndSaysWhy)
+{
+    const int port = FreeTcpPort();
+    saveRegistry({port, true, false, false, 10000});
+    TfmMain fm;
+    fm.Start({});
+    ASSERT_TRUE(fm.Server()->Server());
+    fm.Server()->setStopTimeoutMs(0);
+    TBlockConnection client;
+    RunClient([&] {
+        ASSERT_TRUE(client.ConnectTcp(static_cast<uint16_t>(port)));
+        client.CreateObject();
+    });
+    ASSERT_EQ(fm.Server()->Server()->LiveObjects(), 1);
+
+    fm.chbTCPEnabled->click();
+    fm.btnApply->click();
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[0].kind, "confirm"); // the clients will be dropped
+    EXPECT_EQ(ui.messages[1].kind, "error");
+    EXPECT_EQ(ui.messages[1].text, "Истек таймаут. Не удается закрыть COM вызов");
+    EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
+    EXPECT_FALSE(ServerSettings.TCPEnabled);
+    EXPECT_TRUE(fm.lblTCPError->isVisibleTo(&fm));
+    EXPECT_EQ(fm.lblTCPError->text(), "Истек таймаут. Не удается закрыть COM вызов");
+    RunClient([&] { EXPECT_TRUE(client.WaitClosed()); }); // the connection was closed all the same
+}
+
 TEST_F(WindowTest, ApplyRefusesABadPort)
 {
     TfmMain fm;

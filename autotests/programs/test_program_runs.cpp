@@ -1,6 +1,8 @@
-// The three programs, started for real offscreen, end on SIGTERM, SIGINT and SIGHUP as on a
-// close of their main window: a normal exit, the settings written, the socket file removed.
+// The three programs started for real, offscreen: SIGTERM, SIGINT and SIGHUP end them as a
+// close of their main window does (a normal exit, the settings written, the socket file
+// removed), and the server's registration switches write and remove its record.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -63,12 +65,17 @@ public:
         }
         return false;
     }
+    // True when the program ended by itself within the time with exit code 0.
+    bool endsCleanly(int ms = 30000)
+    {
+        return FProcess.waitForFinished(ms) && FProcess.exitStatus() == QProcess::NormalExit &&
+               FProcess.exitCode() == 0;
+    }
     // Sends the signal; true when the program then ended by itself with exit code 0.
     bool endsCleanlyOn(int signal)
     {
         ::kill(static_cast<pid_t>(FProcess.processId()), signal);
-        return FProcess.waitForFinished(30000) && FProcess.exitStatus() == QProcess::NormalExit &&
-               FProcess.exitCode() == 0;
+        return endsCleanly();
     }
 
 private:
@@ -114,4 +121,34 @@ TEST(TerminationSignals, ServerRemovesItsSocketWithoutAsking)
         EXPECT_TRUE(program.endsCleanlyOn(signal)) << signal;
         EXPECT_FALSE(QFile::exists(socket)) << signal;
     }
+}
+
+// Every settings file below a folder, read as one text.
+QString allSettings(const QString& root)
+{
+    QString text;
+    QDirIterator it(root, {"*.ini", "*.conf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        text += readAll(it.next());
+    return text;
+}
+
+TEST(ServerCommandLine, RegisterAndUnregisterWithoutStarting)
+{
+    QTemporaryDir home;
+    {
+        Program program(LODESTAR_BIN, home, {"/regserver"});
+        EXPECT_TRUE(program.endsCleanly());
+    }
+    QString settings = allSettings(home.path());
+    EXPECT_TRUE(settings.contains("LocalServer32")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("LaunchPermission")) << settings.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath("run/Lodestar.sock"))); // no server was started
+    {
+        Program program(LODESTAR_BIN, home, {"-UnregServer"});
+        EXPECT_TRUE(program.endsCleanly());
+    }
+    settings = allSettings(home.path());
+    EXPECT_FALSE(settings.contains("LocalServer32")) << settings.toStdString();
+    EXPECT_FALSE(settings.contains("LaunchPermission")) << settings.toStdString();
 }
