@@ -6,6 +6,7 @@
 #include "LodestarLib.h"
 #include "LogFile.h"
 #include "ServerSettings.h"
+#include "SocketActivation.h"
 #include "SocketDispatcher.h"
 #include "TerminationSignals.h"
 #include "fmuMain.h"
@@ -29,6 +30,15 @@ QString registrationSwitch(const QStringList& args)
             return name;
     }
     return {};
+}
+
+// What the system adds to the command line of a server it starts for a client.
+const char* const kStartedForClientSwitch = "-Embedding";
+
+void reportListenFailure(const QString& error)
+{
+    GetLogFile()->Error(error.toStdString());
+    std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -55,14 +65,21 @@ int main(int argc, char** argv)
         localLimits.IdleTimeoutMs = 0;
         TSocketDispatcher localServer(localLimits);
         QString error;
-        const QString path = DefaultLocalSocketPath(&error);
-        if (path.isEmpty() || !localServer.ListenLocal(path, &error)) {
-            GetLogFile()->Error(error.toStdString());
-            std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
+        QStringList settingsArgs = args;
+        if (const int inherited = TakeInheritedListenSocket(); inherited >= 0) {
+            // Started on demand for a client, as the system starts a COM server: the
+            // command-line settings apply and are not saved.
+            settingsArgs << kStartedForClientSwitch;
+            if (!localServer.ListenInherited(inherited, &error))
+                reportListenFailure(error);
+        } else {
+            const QString path = DefaultLocalSocketPath(&error);
+            if (path.isEmpty() || !localServer.ListenLocal(path, &error))
+                reportListenFailure(error);
         }
 
         TfmMain fmMain;
-        fmMain.Start(args);
+        fmMain.Start(settingsArgs);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
         // A signal ends the server without the question a close asks while clients are connected.
