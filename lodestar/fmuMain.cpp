@@ -577,8 +577,8 @@ void TfmMain::ClientsChanged(int32_t id, TChangeType change)
 void TfmMain::closeEvent(QCloseEvent* event)
 {
     if (TDcomFactory::LiveObjectCount() > 0 &&
-        !Ui().confirm(this, GetResText(kLodestarTitle),
-                      GetResText("К серверу подключены клиенты. Закрыть программу?"))) {
+        !Ui().ask(this, GetResText(kLodestarTitle), GetResText("К серверу подключены клиенты. Закрыть программу?"),
+                  BoxKinds::WarningYesNo)) {
         event->ignore();
         return;
     }

@@ -269,6 +269,8 @@ TEST_F(WindowTest, ClosingWithLiveClientsAsksFirst)
     fm.close();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // No: the clients stay
     EXPECT_TRUE(fm.isVisible());
 }
 
