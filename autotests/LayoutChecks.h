@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QStyle>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -45,8 +46,14 @@ inline bool textCut(const QWidget* w)
             return false;
         return label->width() < label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, label->text()).width();
     }
-    if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w) ||
-        qobject_cast<const QRadioButton*>(w))
+    if (auto* button = qobject_cast<const QPushButton*>(w)) {
+        // The text inside the button's frame (a push button clips its text, it never elides).
+        const int margin = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int text = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        return button->width() < text + icon + 2 * margin;
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
         return w->width() < w->minimumSizeHint().width();
     return false;
 }
