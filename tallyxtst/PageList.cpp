@@ -4,8 +4,12 @@
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
+#include "fmuFNArchive.h"
 #include "fmuFNCheckAttributes.h"
+#include "fmuFNData.h"
 #include "fmuFNFiscalization.h"
+#include "fmuFNKTN.h"
+#include "fmuFNKTN2.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
@@ -23,7 +27,9 @@
 #include "fmuPrintOperations.h"
 #include "fmuPrintTest.h"
 #include "fmuPrintText.h"
+#include "fmuRNM.h"
 #include "fmuSDCard.h"
+#include "fmuServiceKorvid.h"
 #include "fmuTable.h"
 
 const std::vector<TPageGroup>& PageGroups()
@@ -38,10 +44,10 @@ const std::vector<TPageGroup>& PageGroups()
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
-             {"TfmFNData", "Данные", {}},
+             {"TfmFNData", "Данные", MakePage<TfmFNData>},
              {"TfmFNOFD", "ОФД", {}},
-             {"TfmFNArchive", "Архив ФН", {}},
-             {"TfmRNM", "РНМ", {}},
+             {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
+             {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
         {"ФН чеки (ФФД 1.05-1.2)",
          {
@@ -49,8 +55,8 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFNCheckAttributes", "Атрибуты чека", MakePage<TfmFNCheckAttributes>},
              {"TfmFNTag", "Теги ОФД", MakePage<TfmFNTag>},
              {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
-             {"TfmFNKTN", "КТ", {}},
-             {"TfmFNKTN2", "КТ 2", {}},
+             {"TfmFNKTN", "КТ", MakePage<TfmFNKTN>},
+             {"TfmFNKTN2", "КТ 2", MakePage<TfmFNKTN2>},
              {"TfmFNAgent", "Агент", MakePage<TfmFNAgent>},
          }},
         {"Отчеты",
@@ -100,7 +106,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmCashDrawer", "Денежный ящик", {}},
              {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", {}},
-             {"TfmServiceKorvid", "Корвид", {}},
+             {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
              {"TfmReboot", "Перезагрузка", {}},
          }},
         {"БД чеков",
