@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -75,13 +76,17 @@ public:
     virtual void sleepMs(int ms) = 0;
     virtual quint32 tickCount() = 0; // milliseconds
 
-    void showError(QWidget* parent, const QString& text) { showMessage(parent, QString(), text, TBoxIcon::Error); }
-    void showInfo(QWidget* parent, const QString& caption, const QString& text)
+    // The common kinds, by name (a test service may watch them one by one).
+    virtual void showError(QWidget* parent, const QString& text)
+    {
+        showMessage(parent, QString(), text, TBoxIcon::Error);
+    }
+    virtual void showInfo(QWidget* parent, const QString& caption, const QString& text)
     {
         showMessage(parent, caption, text, TBoxIcon::Information);
     }
     // A Yes/No question whose default answer is No.
-    bool confirm(QWidget* parent, const QString& caption, const QString& text)
+    virtual bool confirm(QWidget* parent, const QString& caption, const QString& text)
     {
         return ask(parent, caption, text, BoxKinds::Question);
     }
@@ -126,19 +131,20 @@ public:
         return confirmAnswers.takeFirst();
     }
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return openFileName; }
-    QString getSaveFileName(QWidget*, const QString&, const QString& filter) override
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter) override
     {
-        return WithDefaultSuffix(saveFileName, filter);
+        return chosenSaveName(parent, caption, filter);
     }
     QString getOpenFileNameIn(QWidget*, const QString&, const QString& dir, const QString&) override
     {
         dialogDirs << dir;
         return openFileName;
     }
-    QString getSaveFileNameIn(QWidget*, const QString&, const QString& dir, const QString& filter) override
+    QString getSaveFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter) override
     {
         dialogDirs << dir;
-        return WithDefaultSuffix(saveFileName, filter);
+        return chosenSaveName(parent, caption, filter);
     }
     bool openUrl(const QString& url) override
     {
@@ -162,6 +168,16 @@ public:
     quint32 clock = 0;
 
 private:
+    // As the real dialog: the default suffix added, then a question when that file exists
+    // (recorded as a "confirm" with the dialog's caption); refused, the dialog gives nothing.
+    QString chosenSaveName(QWidget* parent, const QString& caption, const QString& filter)
+    {
+        const QString name = WithDefaultSuffix(saveFileName, filter);
+        if (!name.isEmpty() && QFileInfo::exists(name) &&
+            !ask(parent, caption, name + " already exists.\nDo you want to replace it?", BoxKinds::WarningYesNo))
+            return QString();
+        return name;
+    }
     static QString kindOf(TBoxIcon icon)
     {
         switch (icon) {

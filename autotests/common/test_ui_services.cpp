@@ -214,3 +214,23 @@ TEST(ApplicationLocale, WidgetsUseRussianFormatsWithoutASystemLocale)
     EXPECT_EQ(time.text(), "09:05");
     QLocale::setDefault(saved);
 }
+
+// The recording service answers as the real dialog does: the suffix first, then the question.
+TEST(SaveDialogs, TheRecordingServiceAsksAboutTheFinalName)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("report.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    TRecordingUiServices ui;
+    ui.saveFileName = dir.filePath("report");
+    ui.confirmAnswers = {false, true};
+    EXPECT_EQ(ui.getSaveFileName(nullptr, "Сохранить", "Текстовые файлы (*.txt)"), QString());
+    EXPECT_EQ(ui.getSaveFileName(nullptr, "Сохранить", "Текстовые файлы (*.txt)"), dir.filePath("report.txt"));
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[0].kind, "confirm");
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept);
+    ui.saveFileName = dir.filePath("new");
+    EXPECT_EQ(ui.getSaveFileName(nullptr, "Сохранить", "Текстовые файлы (*.txt)"), dir.filePath("new.txt"));
+    EXPECT_EQ(ui.messages.size(), 2); // a new file: no question
+}
