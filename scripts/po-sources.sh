@@ -19,7 +19,7 @@ PO_KEYWORDS=(
     -ksetWindowTitle -ksetText -ksetToolTip -ksetTitle -ksetPlaceholderText -ksetStatusTip
     -kaddItem -kaddTab:2 -kinsertTab:3 -ksetTabText:2 -kaddAction -kaddMenu
     -kQLabel -kQPushButton -kQGroupBox -kQCheckBox -kQRadioButton -kQAction
-    -kshowInfo:3 -kshowError:2 -kconfirm:3
+    -kshowInfo:3 -kshowError:2 -kconfirm:3 -kask:2 -kask:3 -kshowMessage:2 -kshowMessage:3
 )
 
 # po_extract <domain> <output.pot> [keywords...]

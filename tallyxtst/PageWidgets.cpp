@@ -40,7 +40,14 @@ TReportFormats SystemReportFormats()
     return formats;
 }
 
-QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
+int ReportMemoWidth(const QPlainTextEdit* memo, int lineChars)
+{
+    return memo->fontMetrics().horizontalAdvance(QString(lineChars, '0')) +
+           2 * static_cast<int>(memo->document()->documentMargin()) + 2 * memo->frameWidth() +
+           memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo);
+}
+
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name, int lineChars)
 {
     auto* memo = new QPlainTextEdit(parent);
     memo->setObjectName(name);
@@ -50,6 +57,8 @@ QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(13);
     memo->setFont(font);
+    memo->setProperty("reportLineChars", lineChars);
+    memo->setMinimumWidth(ReportMemoWidth(memo, lineChars));
     return memo;
 }
 

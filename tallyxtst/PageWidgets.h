@@ -20,8 +20,13 @@ struct TReportFormats;
 // The report formats of the user's locale (the Russian defaults when the locale is "C").
 TReportFormats SystemReportFormats();
 
-// The read-only report memo of the status pages: fixed-pitch font, no word wrap.
-QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo");
+// The longest report line of the pages: a blank, a caption padded to 40, ": " and "[нет]".
+constexpr int kReportLineChars = 48;
+// The read-only report memo of the status pages: fixed-pitch font, no word wrap, never narrower
+// than a report line of lineChars characters (kept in its property "reportLineChars").
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo", int lineChars = kReportLineChars);
+// The width a memo needs to show lineChars characters of its font with its vertical scroll bar.
+int ReportMemoWidth(const QPlainTextEdit* memo, int lineChars);
 // Replaces the memo's text by the report and puts the caret at the start.
 void ShowReport(QPlainTextEdit* memo, const TReportLines& lines);
 
