@@ -1,13 +1,23 @@
 #include "PageList.h"
 
+#include "fmuBitFieldPage.h"
+#include "fmuCashCore.h"
+#include "fmuCashDrawer.h"
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
 #include "fmuFNCheckAttributes.h"
 #include "fmuFNFiscalization.h"
+#include "fmuFNOFD.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
+#include "fmuFullStatus.h"
+#include "fmuIBMPrinter.h"
+#include "fmuNonClearableSumm.h"
+#include "fmuReports.h"
+#include "fmuTaxMapping.h"
+#include "fmuTotalizers.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -15,14 +25,14 @@ const std::vector<TPageGroup>& PageGroups()
         {"Состояние",
          {
              {"TfmDeviceStatus", "Запросы", MakePage<TfmDeviceStatus>},
-             {"TfmFullStatus", "Полное состояние", {}},
+             {"TfmFullStatus", "Полное состояние", MakePage<TfmFullStatus>},
          }},
         {"ФН сервис",
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
              {"TfmFNData", "Данные", {}},
-             {"TfmFNOFD", "ОФД", {}},
+             {"TfmFNOFD", "ОФД", MakePage<TfmFNOFD>},
              {"TfmFNArchive", "Архив ФН", {}},
              {"TfmRNM", "РНМ", {}},
          }},
@@ -38,7 +48,7 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"Отчеты",
          {
-             {"TfmReports", "Отчеты", {}},
+             {"TfmReports", "Отчеты", MakePage<TfmReports>},
          }},
         {"Печать текста",
          {
@@ -63,15 +73,15 @@ const std::vector<TPageGroup>& PageGroups()
         {"Параметры устройства",
          {
              {"TfmTable", "Таблицы", {}},
-             {"TfmTotalizers", "Регистры", {}},
-             {"TfmCashTotalizer", "Денежные регистры", {}},
-             {"TfmWorkTotalizer", "Операционные регистры", {}},
+             {"TfmTotalizers", "Регистры", MakePage<TfmTotalizers>},
+             {"TfmCashTotalizer", "Денежные регистры", MakePage<TfmCashTotalizer>},
+             {"TfmWorkTotalizer", "Операционные регистры", MakePage<TfmWorkTotalizer>},
              {"TfmFont", "Шрифты", {}},
-             {"TfmWares", "Товары", {}},
+             {"TfmWares", "Товары", MakePage<TfmWares>},
              {"TfmLoader", "Загрузчик", {}},
-             {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
-             {"TfmPrintCheckAttributeParams", "Печать реквизитов", {}},
-             {"TfmMinimizeEF", "Минимизация ЭФ", {}},
+             {"TfmNonClearableSumm", "Необнуляемые суммы", MakePage<TfmNonClearableSumm>},
+             {"TfmPrintCheckAttributeParams", "Печать реквизитов", MakePage<TfmPrintCheckAttributeParams>},
+             {"TfmMinimizeEF", "Минимизация ЭФ", MakePage<TfmMinimizeEF>},
          }},
         {"Сервис",
          {
@@ -80,7 +90,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmWriteSerial", "Программирование", {}},
              {"TfmResetSettings", "Обнуление", {}},
              {"TfmReadDump", "Дамп", {}},
-             {"TfmCashDrawer", "Денежный ящик", {}},
+             {"TfmCashDrawer", "Денежный ящик", MakePage<TfmCashDrawer>},
              {"TfmSDCard", "SD-карта", {}},
              {"TfmAuthKey", "Авторизация", {}},
              {"TfmServiceKorvid", "Корвид", {}},
@@ -100,13 +110,13 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmPrintServer", "Сервер печати", {}},
              {"TfmTillwatch", "Tillwatch", {}},
              {"TfmPresenter", "Презентер", {}},
-             {"TfmIBMPrinter", "Принтер IBM", {}},
+             {"TfmIBMPrinter", "Принтер IBM", MakePage<TfmIBMPrinter>},
              {"TfmCommand", "Команда", {}},
-             {"TfmCashCore", "CashCore", {}},
+             {"TfmCashCore", "CashCore", MakePage<TfmCashCore>},
              {"TfmTest", "Тест", {}},
              {"TfmQuill", "Токен ЛК", {}},
              {"TfmConnection", "Связь", {}},
-             {"TfmTaxMapping", "Маппинг налоговых ставок", {}},
+             {"TfmTaxMapping", "Маппинг налоговых ставок", MakePage<TfmTaxMapping>},
          }},
     };
     return groups;

@@ -3,6 +3,9 @@
 #include <QFrame>
 
 #include <QScrollArea>
+#include <QSpinBox>
+
+#include <limits>
 
 #include "Abort.h"
 #include "ReportText.h"
@@ -147,4 +150,12 @@ QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
     // Set before the content: the layout of a hidden page is computed only when it is shown.
     scroll->setWidget(panel);
     return scroll;
+}
+
+QSpinBox* CreateUnboundedSpin(QWidget* parent, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    spin->setValue(value);
+    return spin;
 }

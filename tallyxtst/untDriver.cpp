@@ -4,6 +4,7 @@
 #include "LangUtils.h"
 #include "TextFormat.h"
 
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -14,6 +15,9 @@ namespace {
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
 std::timed_mutex gSessionMutex;
+// The thread holding the session: an operation started from inside another one on the same
+// thread (a page that lets the message loop run mid-operation) is refused at once.
+std::atomic<std::thread::id> gSessionOwner{};
 
 bool isBusy(int code) { return code == 80 || code == 75; }
 
@@ -322,13 +326,19 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
+    if (gSessionOwner.load() == std::this_thread::get_id())
+        return;
     FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
+    if (FAcquired)
+        gSessionOwner.store(std::this_thread::get_id());
 }
 
 TDriverSession::~TDriverSession()
 {
-    if (FAcquired)
+    if (FAcquired) {
+        gSessionOwner.store(std::thread::id());
         gSessionMutex.unlock();
+    }
 }
 
 std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : "[нет]"); }

@@ -15,8 +15,28 @@
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes"};
+const char* const kPages[] = {"TfmDeviceStatus",
+                              "TfmFN",
+                              "TfmFNFiscalization",
+                              "TfmFNOperation",
+                              "TfmFullStatus",
+                              "TfmFNOFD",
+                              "TfmReports",
+                              "TfmTotalizers",
+                              "TfmCashTotalizer",
+                              "TfmWorkTotalizer",
+                              "TfmWares",
+                              "TfmNonClearableSumm",
+                              "TfmPrintCheckAttributeParams",
+                              "TfmMinimizeEF",
+                              "TfmCashDrawer",
+                              "TfmIBMPrinter",
+                              "TfmCashCore",
+                              "TfmTaxMapping",
+                              "TfmFNOperation2",
+                              "TfmFNAgent",
+                              "TfmFNTag",
+                              "TfmFNCheckAttributes"};
 
 const TPageEntry* findEntry(const char* className)
 {
