@@ -21,8 +21,17 @@ TMemoListing::TMemoListing(QPlainTextEdit* memo, int lineWidth, int boolWidth, i
 void TMemoListing::flush(const TReportLines& lines)
 {
     const auto& all = lines.Lines();
-    for (; FShown < all.size(); ++FShown)
-        FMemo->appendPlainText(QString::fromStdString(all[FShown]));
+    if (FShown >= all.size())
+        return;
+    QString text;
+    for (; FShown < all.size(); ++FShown) {
+        if (FShown > 0)
+            text += '\n';
+        text += QString::fromStdString(all[FShown]);
+    }
+    QTextCursor cursor(FMemo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
 }
 
 void TMemoListing::Run(const std::function<void(TReportLines&, TDumpContext&)>& body)
