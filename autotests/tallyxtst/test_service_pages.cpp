@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -513,6 +514,13 @@ TEST_F(ServicePages, OFDPageButtons)
     page.Memo->setPlainText("подтверждение");
     run(page, memo,
         {"btnFNPrintOperatorConfirm", nullptr, {"DocumentNumber=15", "FNPrintOperatorConfirm()"}, "подтверждение"});
+    // The memo goes to the register in font 5, then the document is finished; the memo stays.
+    page.btnPrint->click();
+    const Trace printed = Only(take(), {"StringForPrinting", "FontType", "PrintStringWithFont", "FinishDocument"});
+    EXPECT_EQ(printed.back(), "FinishDocument()");
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "StringForPrinting=подтверждение"), printed.end());
+    EXPECT_EQ(memo(), "подтверждение");
+
     page.edtDocumentNumber->setText("1x");
     take();
     page.btnFNPrintOperatorConfirm->click();
