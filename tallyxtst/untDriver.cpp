@@ -341,4 +341,4 @@ TDriverSession::~TDriverSession()
     }
 }
 
-std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : "[нет]"); }
+std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : N_("[нет]")); }

@@ -87,7 +87,8 @@ int addTable(TReportLines& lines, TDriver& driver, TDumpContext& context, int ta
     const int fields = driver.FieldNumber();
     lines.AddText("");
     lines.AddSeparator();
-    lines.AddText(Format(TranslateCaption(" ТАБЛИЦА %d. %s. Рядов:%d Полей:%d"), {table, driver.TableName(), rows, fields}));
+    lines.AddText(
+        Format(TranslateCaption(" ТАБЛИЦА %d. %s. Рядов:%d Полей:%d"), {table, driver.TableName(), rows, fields}));
     lines.AddText(TranslateCaption(" Ряд.Поле. Наименование:Значение"));
     lines.AddSeparator();
     for (int row = 1; row <= rows; ++row) {

@@ -18,4 +18,3 @@ std::string CheckTypeToStr(int checkType);
 void AddNonClearableSummEx(TReportLines& lines, TDriver& driver, int checkType, char decimalSeparator);
 // The eight cash registers of a goods code, after GetWareBaseCashRegs.
 void AddWareBaseCashRegs(TReportLines& lines, TDriver& driver, char decimalSeparator);
-

@@ -2,6 +2,7 @@
 
 #include "LangTranslate.h"
 #include "PageWidgets.h"
+#include "ReportText.h"
 #include "TableBits.h"
 #include "untDriver.h"
 
@@ -109,7 +110,8 @@ TBitFieldPage::TBitFieldPage(QWidget* owner, int field, const QString& valueLabe
         check->setObjectName(box.name);
         check->setAccessibleName(box.caption);
         lineLayout->addWidget(check, 0, Qt::AlignTop);
-        lineLayout->addWidget(new TBoxCaption(box.caption, check, line), 1);
+        // Translated at once: captions keep their leading blanks out of the message id.
+        lineLayout->addWidget(new TBoxCaption(QString::fromStdString(TranslateCaption(box.caption)), check, line), 1);
         check->setToolTip(GetResText("Бит %1").arg(box.bit));
         check->setProperty("bit", box.bit);
         connect(check, &QCheckBox::clicked, this, &TBitFieldPage::boxClicked);
