@@ -7,6 +7,7 @@
 #include "untDriver.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,26 +101,26 @@ TBitFieldPage::TBitFieldPage(QWidget* owner, int field, const QString& valueLabe
 
     QWidget* panel = nullptr;
     layout->addWidget(CreateParamsScroll(this, panel), 1);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
+    // One grid for all boxes: a box and its wrapped caption a row.
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    int line = 0;
     for (const TBitBox& box : boxes) {
-        auto* line = new QWidget(panel);
-        auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 0, 0, 0);
-        auto* check = new QCheckBox(line);
+        auto* check = new QCheckBox(panel);
         check->setObjectName(box.name);
         check->setAccessibleName(box.caption);
-        lineLayout->addWidget(check, 0, Qt::AlignTop);
-        // Translated at once: captions keep their leading blanks out of the message id.
-        lineLayout->addWidget(new TBoxCaption(QString::fromStdString(TranslateCaption(box.caption)), check, line), 1);
         check->setToolTip(GetResText("Бит %1").arg(box.bit));
         check->setProperty("bit", box.bit);
         connect(check, &QCheckBox::clicked, this, &TBitFieldPage::boxClicked);
-        column->addWidget(line);
+        grid->addWidget(check, line, 0, Qt::AlignTop);
+        // Translated at once: captions keep their leading blanks out of the message id.
+        grid->addWidget(new TBoxCaption(QString::fromStdString(TranslateCaption(box.caption)), check, panel), line, 1);
+        ++line;
         Boxes.push_back(check);
         FMask |= 1u << (box.bit & 31);
     }
-    column->addStretch(1);
+    grid->setRowStretch(line, 1);
 }
 
 uint32_t TBitFieldPage::GetValue() const

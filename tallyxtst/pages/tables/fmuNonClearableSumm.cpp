@@ -69,7 +69,8 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* owner) : TPage(owner)
     auto* form = new QFormLayout(top);
     form->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(top);
-    cbCheckType = AddRow(top, "Тип:", "cbCheckType", CreateCombo(top));
+    // Plain lists: their rows are short, and a narrowing list builds its popup at once.
+    cbCheckType = AddRow(top, "Тип:", "cbCheckType", new QComboBox(top));
     cbCheckType->addItem("Приход");
     cbCheckType->addItem("Возврат прихода");
     cbCheckType->addItem("Расход");
@@ -155,7 +156,7 @@ TfmWares::TfmWares(QWidget* owner) : TPage(owner)
     edtStringForPrinting = AddRow(fields, "Текст:", "edtStringForPrinting", CreateEdit(fields, ""));
     edtStringForPrinting->setToolTip("StringForPrinting");
     for (int i = 0; i < 4; ++i) {
-        QComboBox* combo = CreateCombo(fields);
+        auto* combo = new QComboBox(fields);
         for (const char* row : kTaxRows)
             combo->addItem(row);
         combo->setCurrentIndex(0);
