@@ -328,7 +328,10 @@ TDriverSession::TDriverSession(int waitMs)
 {
     if (gSessionOwner.load() == std::this_thread::get_id())
         return;
-    FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
+    // Until a system-clock deadline: that wait is pthread_mutex_timedlock, which the thread
+    // sanitizer follows (the steady-clock wait of try_lock_for is not, and gives false reports).
+    const auto wait = std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
+    FAcquired = gSessionMutex.try_lock_until(std::chrono::system_clock::now() + wait);
     if (FAcquired)
         gSessionOwner.store(std::this_thread::get_id());
 }
