@@ -27,9 +27,9 @@ constexpr int kBrowseTimeoutMs = 5000;
 
 } // namespace
 
-void TBrowseComputerDlg::SetAvahiBrowseProgram(const QString& program) { avahiBrowseProgram() = program; }
+void TBrowseFolderDlg::SetAvahiBrowseProgram(const QString& program) { avahiBrowseProgram() = program; }
 
-TBrowseComputerDlg::TBrowseComputerDlg(QWidget* parent, const QString& prompt, const QString& computerName)
+TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& prompt, const QString& computerName)
     : QDialog(parent), FInitialName(computerName)
 {
     setObjectName("dlgBrowseComputer");
@@ -68,7 +68,7 @@ TBrowseComputerDlg::TBrowseComputerDlg(QWidget* parent, const QString& prompt, c
     startBrowse();
 }
 
-TBrowseComputerDlg::~TBrowseComputerDlg()
+TBrowseFolderDlg::~TBrowseFolderDlg()
 {
     if (FBrowse && FBrowse->state() != QProcess::NotRunning) {
         FBrowse->disconnect(this);
@@ -77,9 +77,9 @@ TBrowseComputerDlg::~TBrowseComputerDlg()
     }
 }
 
-QString TBrowseComputerDlg::ComputerName() const { return edtComputerName->text().trimmed(); }
+QString TBrowseFolderDlg::FolderName() const { return edtComputerName->text().trimmed(); }
 
-void TBrowseComputerDlg::SetComputers(const QStringList& names)
+void TBrowseFolderDlg::SetComputers(const QStringList& names)
 {
     lstComputers->clear();
     lstComputers->addItems(names);
@@ -90,7 +90,7 @@ void TBrowseComputerDlg::SetComputers(const QStringList& names)
     }
 }
 
-void TBrowseComputerDlg::startBrowse()
+void TBrowseFolderDlg::startBrowse()
 {
     QString program = avahiBrowseProgram();
     if (program.isEmpty())
@@ -98,7 +98,7 @@ void TBrowseComputerDlg::startBrowse()
     if (program.isEmpty())
         return;
     FBrowse = new QProcess(this);
-    connect(FBrowse, &QProcess::finished, this, &TBrowseComputerDlg::browseFinished);
+    connect(FBrowse, &QProcess::finished, this, &TBrowseFolderDlg::browseFinished);
     connect(FBrowse, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             emit computersListed();
@@ -111,7 +111,7 @@ void TBrowseComputerDlg::startBrowse()
     });
 }
 
-void TBrowseComputerDlg::browseFinished()
+void TBrowseFolderDlg::browseFinished()
 {
     QStringList names;
     for (const std::string& name : ParseAvahiWorkstations(FBrowse->readAllStandardOutput().toStdString()))
@@ -120,7 +120,7 @@ void TBrowseComputerDlg::browseFinished()
     emit computersListed();
 }
 
-void TBrowseComputerDlg::showEvent(QShowEvent* event)
+void TBrowseFolderDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!FPlaced) {
@@ -129,7 +129,7 @@ void TBrowseComputerDlg::showEvent(QShowEvent* event)
     }
 }
 
-void TBrowseComputerDlg::placeOnScreen()
+void TBrowseFolderDlg::placeOnScreen()
 {
     // Centred on the screen, then moved as little as needed to lie wholly on it.
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -153,9 +153,9 @@ bool BrowseComputer(QWidget* parent, QString& computerName, const QString& promp
 {
     // A help button would have nothing to show: none is added.
     (void)helpContext;
-    TBrowseComputerDlg dialog(parent, prompt, computerName);
+    TBrowseFolderDlg dialog(parent, prompt, computerName);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    computerName = dialog.ComputerName();
+    computerName = dialog.FolderName();
     return true;
 }

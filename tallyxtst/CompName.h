@@ -17,15 +17,15 @@ bool BrowseComputer(QWidget* parent, QString& computerName, const QString& promp
 // The browse dialog: the names the local network announces over DNS-SD (_workstation._tcp,
 // through avahi-browse when it is installed) and an editable name. Without Avahi the list
 // stays empty and a name can still be typed.
-class TBrowseComputerDlg : public QDialog
+class TBrowseFolderDlg : public QDialog
 {
     Q_OBJECT
 public:
-    TBrowseComputerDlg(QWidget* parent, const QString& prompt, const QString& computerName);
-    ~TBrowseComputerDlg() override;
+    TBrowseFolderDlg(QWidget* parent, const QString& prompt, const QString& computerName);
+    ~TBrowseFolderDlg() override;
 
     // The chosen (or typed) name.
-    QString ComputerName() const;
+    QString FolderName() const;
     // Fills the list; the item of the initial name, when there is one, is selected.
     void SetComputers(const QStringList& names);
     // The avahi-browse program (tests point it at a script); empty: looked up in PATH.

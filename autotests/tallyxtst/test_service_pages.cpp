@@ -596,26 +596,26 @@ TEST(ServiceManager, StateFromSystemctl)
 TEST(BrowseComputer, ListsAnnouncedNamesAndReturnsTheChoice)
 {
     QTemporaryDir dir;
-    TBrowseComputerDlg::SetAvahiBrowseProgram(
+    TBrowseFolderDlg::SetAvahiBrowseProgram(
         writeScript(dir, "avahi-browse",
                     "echo '+;eth0;IPv4;kassa-2 [00:11:22:33:44:55];_workstation._tcp;local'\n"
                     "echo '+;eth0;IPv4;kassa-1 [00:11:22:33:44:56];_workstation._tcp;local'\n"));
     {
-        TBrowseComputerDlg dialog(nullptr, "Выберите компьютер", "KASSA-1");
-        QSignalSpy listed(&dialog, &TBrowseComputerDlg::computersListed);
+        TBrowseFolderDlg dialog(nullptr, "Выберите компьютер", "KASSA-1");
+        QSignalSpy listed(&dialog, &TBrowseFolderDlg::computersListed);
         ASSERT_TRUE(listed.wait(5000));
         ASSERT_EQ(dialog.lstComputers->count(), 2);
         EXPECT_EQ(dialog.lstComputers->currentItem()->text(), "kassa-1");
-        EXPECT_EQ(dialog.ComputerName(), "KASSA-1"); // the typed name is kept until one is chosen
+        EXPECT_EQ(dialog.FolderName(), "KASSA-1"); // the typed name is kept until one is chosen
         dialog.lstComputers->setCurrentRow(1);
-        EXPECT_EQ(dialog.ComputerName(), "kassa-2");
+        EXPECT_EQ(dialog.FolderName(), "kassa-2");
         EXPECT_EQ(dialog.buttons->button(QDialogButtonBox::Help), nullptr);
         EXPECT_EQ(dialog.buttons->buttons().size(), 2);
     }
 
     auto answer = [](bool accept, const QString& typed) {
         QTimer::singleShot(50, [accept, typed] {
-            auto* dialog = qobject_cast<TBrowseComputerDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<TBrowseFolderDlg*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             if (!typed.isEmpty())
                 dialog->edtComputerName->setText(typed);
@@ -631,12 +631,12 @@ TEST(BrowseComputer, ListsAnnouncedNamesAndReturnsTheChoice)
     EXPECT_EQ(name, "kassa-7");
 
     // Without Avahi the list is empty and a name can still be typed.
-    TBrowseComputerDlg::SetAvahiBrowseProgram(dir.filePath("missing"));
-    TBrowseComputerDlg dialog(nullptr, "", "");
+    TBrowseFolderDlg::SetAvahiBrowseProgram(dir.filePath("missing"));
+    TBrowseFolderDlg dialog(nullptr, "", "");
     QApplication::processEvents();
     EXPECT_EQ(dialog.lstComputers->count(), 0);
     EXPECT_FALSE(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
     dialog.edtComputerName->setText("host");
     EXPECT_TRUE(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
-    TBrowseComputerDlg::SetAvahiBrowseProgram({});
+    TBrowseFolderDlg::SetAvahiBrowseProgram({});
 }
