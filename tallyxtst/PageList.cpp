@@ -1,5 +1,6 @@
 #include "PageList.h"
 
+#include "fmu2DBarcode.h"
 #include "fmuBitFieldPage.h"
 #include "fmuCashCore.h"
 #include "fmuCashDrawer.h"
@@ -12,10 +13,26 @@
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
+#include "fmuFont.h"
 #include "fmuFullStatus.h"
 #include "fmuIBMPrinter.h"
 #include "fmuNonClearableSumm.h"
+#include "fmuPDF417.h"
+#include "fmuPresenter.h"
+#include "fmuPrintAttribute.h"
+#include "fmuPrintBarcode.h"
+#include "fmuPrintBarcodePrinter.h"
+#include "fmuPrintBuffer.h"
+#include "fmuPrintHeader.h"
+#include "fmuPrintImage.h"
+#include "fmuPrintImage2.h"
+#include "fmuPrintLine.h"
+#include "fmuPrintOperations.h"
+#include "fmuPrintTest.h"
+#include "fmuPrintText.h"
 #include "fmuReports.h"
+#include "fmuSDCard.h"
+#include "fmuTable.h"
 #include "fmuTaxMapping.h"
 #include "fmuTotalizers.h"
 
@@ -52,31 +69,31 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"Печать текста",
          {
-             {"TfmPrintText", "Текст", {}},
-             {"TfmPrintHeader", "Клише", {}},
-             {"TfmPrintAttribute", "Реквизиты", {}},
-             {"TfmPrintBuffer", "Буфер", {}},
-             {"TfmPrintOperations", "Операции", {}},
-             {"TfmPrintTest", "Тесты", {}},
+             {"TfmPrintText", "Текст", MakePage<TfmPrintText>},
+             {"TfmPrintHeader", "Клише", MakePage<TfmPrintHeader>},
+             {"TfmPrintAttribute", "Реквизиты", MakePage<TfmPrintAttribute>},
+             {"TfmPrintBuffer", "Буфер", MakePage<TfmPrintBuffer>},
+             {"TfmPrintOperations", "Операции", MakePage<TfmPrintOperations>},
+             {"TfmPrintTest", "Тесты", MakePage<TfmPrintTest>},
              {"TfmTestEncoding", "Кодировки", {}},
          }},
         {"Печать графики",
          {
-             {"TfmPrintImage", "Изображение", {}},
-             {"TfmPrintImage2", "Изображение из файла", {}},
-             {"TfmPrintBarcode", "Штрихкод", {}},
-             {"TfmPrintBarcodePrinter", "Штрихкод 2", {}},
-             {"TfmPrintLine", "Линия", {}},
-             {"Tfm2DBarcode", "2D штрихкод", {}},
-             {"TfmPDF417", "PDF417", {}},
+             {"TfmPrintImage", "Изображение", MakePage<TfmPrintImage>},
+             {"TfmPrintImage2", "Изображение из файла", MakePage<TfmPrintImage2>},
+             {"TfmPrintBarcode", "Штрихкод", MakePage<TfmPrintBarcode>},
+             {"TfmPrintBarcodePrinter", "Штрихкод 2", MakePage<TfmPrintBarcodePrinter>},
+             {"TfmPrintLine", "Линия", MakePage<TfmPrintLine>},
+             {"Tfm2DBarcode", "2D штрихкод", MakePage<Tfm2DBarcode>},
+             {"TfmPDF417", "PDF417", MakePage<TfmPDF417>},
          }},
         {"Параметры устройства",
          {
-             {"TfmTable", "Таблицы", {}},
+             {"TfmTable", "Таблицы", MakePage<TfmTable>},
              {"TfmTotalizers", "Регистры", MakePage<TfmTotalizers>},
              {"TfmCashTotalizer", "Денежные регистры", MakePage<TfmCashTotalizer>},
              {"TfmWorkTotalizer", "Операционные регистры", MakePage<TfmWorkTotalizer>},
-             {"TfmFont", "Шрифты", {}},
+             {"TfmFont", "Шрифты", MakePage<TfmFont>},
              {"TfmWares", "Товары", MakePage<TfmWares>},
              {"TfmLoader", "Загрузчик", {}},
              {"TfmNonClearableSumm", "Необнуляемые суммы", MakePage<TfmNonClearableSumm>},
@@ -91,7 +108,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmResetSettings", "Обнуление", {}},
              {"TfmReadDump", "Дамп", {}},
              {"TfmCashDrawer", "Денежный ящик", MakePage<TfmCashDrawer>},
-             {"TfmSDCard", "SD-карта", {}},
+             {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", {}},
              {"TfmServiceKorvid", "Корвид", {}},
              {"TfmReboot", "Перезагрузка", {}},
@@ -109,7 +126,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFindDevice", "Поиск устройства", {}},
              {"TfmPrintServer", "Сервер печати", {}},
              {"TfmTillwatch", "Tillwatch", {}},
-             {"TfmPresenter", "Презентер", {}},
+             {"TfmPresenter", "Презентер", MakePage<TfmPresenter>},
              {"TfmIBMPrinter", "Принтер IBM", MakePage<TfmIBMPrinter>},
              {"TfmCommand", "Команда", {}},
              {"TfmCashCore", "CashCore", MakePage<TfmCashCore>},

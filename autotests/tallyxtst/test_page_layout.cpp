@@ -36,7 +36,24 @@ const char* const kPages[] = {"TfmDeviceStatus",
                               "TfmFNOperation2",
                               "TfmFNAgent",
                               "TfmFNTag",
-                              "TfmFNCheckAttributes"};
+                              "TfmFNCheckAttributes",
+                              "TfmTable",
+                              "TfmSDCard",
+                              "TfmPrintText",
+                              "TfmPrintHeader",
+                              "TfmPrintAttribute",
+                              "TfmPrintBuffer",
+                              "TfmPrintOperations",
+                              "TfmPresenter",
+                              "TfmFont",
+                              "TfmPrintTest",
+                              "TfmPrintImage",
+                              "TfmPrintImage2",
+                              "TfmPrintLine",
+                              "TfmPrintBarcode",
+                              "TfmPrintBarcodePrinter",
+                              "Tfm2DBarcode",
+                              "TfmPDF417"};
 
 const TPageEntry* findEntry(const char* className)
 {
