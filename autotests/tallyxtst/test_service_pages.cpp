@@ -304,10 +304,10 @@ TEST_F(ServicePages, BitEditorKeepsTheBitsWithoutABox)
     // From a field holding 0: every box ticked gives 7231; bit 12 alone 4096.
     set(TallyxProp::ValueOfFieldInteger, 0);
     page.btnReadValue->click();
-    for (QCheckBox* box : page.Boxes)
+    for (QCheckBox* box : page.Boxes())
         box->click();
     EXPECT_EQ(page.GetValue(), 7231u);
-    for (QCheckBox* box : page.Boxes)
+    for (QCheckBox* box : page.Boxes())
         if (box->objectName() != "chkBit12")
             box->click();
     EXPECT_EQ(page.edtValue->text(), "4096");
@@ -323,8 +323,8 @@ TEST_F(ServicePages, BitEditorKeepsTheBitsWithoutABox)
 TEST_F(ServicePages, AttributePrintingBoxesCoverBits0To18)
 {
     TfmPrintCheckAttributeParams page;
-    ASSERT_EQ(page.Boxes.size(), 19u);
-    for (QCheckBox* box : page.Boxes)
+    ASSERT_EQ(page.Boxes().size(), 19u);
+    for (QCheckBox* box : page.Boxes())
         box->click();
     EXPECT_EQ(page.GetValue(), 524287u);
     EXPECT_EQ(page.Mask(), 524287u);
@@ -357,17 +357,17 @@ TEST_F(TaxMappingPage, WritesOnlyRowsItReadAndRestoresThePassword)
     SetSysAdminPasswordSetting(74);
     answerRows({{1, 1}, {2, 0}, {3, 13}, {4, 0x0104}, {5, 5}});
     page.Button3->click();
-    EXPECT_EQ(page.ComboBoxes[0]->currentIndex(), 0);
-    EXPECT_EQ(page.ComboBoxes[1]->currentIndex(), -1);
-    EXPECT_EQ(page.ComboBoxes[2]->currentIndex(), -1);
-    EXPECT_EQ(page.ComboBoxes[3]->currentIndex(), 3);
-    EXPECT_EQ(page.ComboBoxes[5]->currentIndex(), -1); // row 6 failed: not read
-    EXPECT_TRUE(page.ComboBoxes[10]->isHidden());
-    EXPECT_TRUE(page.ComboBoxes[11]->isHidden());
+    EXPECT_EQ(page.ComboBox(0)->currentIndex(), 0);
+    EXPECT_EQ(page.ComboBox(1)->currentIndex(), -1);
+    EXPECT_EQ(page.ComboBox(2)->currentIndex(), -1);
+    EXPECT_EQ(page.ComboBox(3)->currentIndex(), 3);
+    EXPECT_EQ(page.ComboBox(5)->currentIndex(), -1); // row 6 failed: not read
+    EXPECT_TRUE(page.ComboBox(10)->isHidden());
+    EXPECT_TRUE(page.ComboBox(11)->isHidden());
 
     set(TallyxProp::Password, 30);
-    page.ComboBoxes[4]->setCurrentIndex(6);
-    page.ComboBoxes[6]->setCurrentIndex(2); // row 7 was not read: stays as the device holds it
+    page.ComboBox(4)->setCurrentIndex(6);
+    page.ComboBox(6)->setCurrentIndex(2); // row 7 was not read: stays as the device holds it
     take();
     page.Button1->click();
     EXPECT_EQ(writesOf(take()),
@@ -392,7 +392,7 @@ TEST_F(TaxMappingPage, DefaultsAskFirstAndReportTheirResult)
     fake->setResults(TallyxMethod::WriteTable, {0, 0, 0, 1});
     page.Button2->click();
     EXPECT_EQ(fake->callCount(TallyxMethod::WriteTable), 4); // stops at the first failure
-    EXPECT_EQ(page.ComboBoxes[9]->currentIndex(), 9);
+    EXPECT_EQ(page.ComboBox(9)->currentIndex(), 9);
     EXPECT_EQ(errors(), QStringList{"Ошибка записи."});
     EXPECT_TRUE(page.Button1->isEnabled());
 }
@@ -409,7 +409,10 @@ TEST_F(TaxMappingPage, ReadsOnceWhenFirstShown)
     page.show();
     QApplication::processEvents();
     EXPECT_EQ(fake->callCount(TallyxMethod::ReadTable), 10);
-    EXPECT_EQ(page.ComboBoxes[9]->currentIndex(), 1);
+    EXPECT_EQ(page.ComboBox(9)->currentIndex(), 1);
+    // The rows built at the first show still fit the default page area.
+    EXPECT_LE(page.minimumSizeHint().height(), 398);
+    EXPECT_LE(page.minimumSizeHint().width(), 576);
 }
 
 TEST_F(ServicePages, NonClearableSumsPage)

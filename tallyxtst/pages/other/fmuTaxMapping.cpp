@@ -46,28 +46,12 @@ TfmTaxMapping::TfmTaxMapping(QWidget* owner) : TPage(owner)
     setObjectName("fmTaxMapping");
     setWindowTitle("Маппинг налоговых ставок");
     auto* layout = new QHBoxLayout(this);
-    auto* rows = new QWidget(this);
-    rows->setObjectName("pnlRows");
-    auto* form = new QFormLayout(rows);
+    FRows = new QWidget(this);
+    FRows->setObjectName("pnlRows");
+    auto* form = new QFormLayout(FRows);
     form->setContentsMargins(0, 0, 0, 0);
     form->setVerticalSpacing(2);
-    layout->addWidget(rows, 1);
-    for (int i = 0; i < kTaxRateCount; ++i) {
-        auto* combo = new QComboBox(rows);
-        combo->setObjectName(QString("ComboBox%1").arg(i + 1));
-        for (const char* rate : kRates)
-            combo->addItem(rate);
-        combo->setCurrentIndex(-1);
-        auto* label = new QLabel(kRates[i], rows);
-        label->setBuddy(combo);
-        form->addRow(label, combo);
-        ComboBoxes[i] = combo;
-        Labels[i] = label;
-    }
-    for (int i = kTaxMappingRows; i < kTaxRateCount; ++i) {
-        ComboBoxes[i]->hide();
-        Labels[i]->hide();
-    }
+    layout->addWidget(FRows, 1);
     auto* buttons = new QWidget(this);
     buttons->setObjectName("pnlButtons");
     auto* column = new QVBoxLayout(buttons);
@@ -80,8 +64,41 @@ TfmTaxMapping::TfmTaxMapping(QWidget* owner) : TPage(owner)
     TranslatePage();
 }
 
+QComboBox* TfmTaxMapping::ComboBox(int index)
+{
+    if (!FBuilt)
+        buildRows();
+    return FComboBoxes[static_cast<size_t>(index)];
+}
+
+void TfmTaxMapping::buildRows()
+{
+    // Built when first needed: twelve lists are the bulk of the page.
+    FBuilt = true;
+    auto* form = static_cast<QFormLayout*>(FRows->layout());
+    for (int i = 0; i < kTaxRateCount; ++i) {
+        auto* combo = new QComboBox(FRows);
+        combo->setObjectName(QString("ComboBox%1").arg(i + 1));
+        for (const char* rate : kRates)
+            combo->addItem(rate);
+        combo->setCurrentIndex(-1);
+        auto* label = new QLabel(kRates[i], FRows);
+        label->setBuddy(combo);
+        form->addRow(label, combo);
+        // Rows 11 and 12 are neither shown nor read nor written.
+        if (i >= kTaxMappingRows) {
+            combo->hide();
+            label->hide();
+        }
+        FComboBoxes[static_cast<size_t>(i)] = combo;
+    }
+    TranslateComponent(FRows);
+}
+
 void TfmTaxMapping::showEvent(QShowEvent* event)
 {
+    if (!FBuilt)
+        buildRows();
     TPage::showEvent(event);
     if (FLoaded)
         return;
@@ -96,14 +113,14 @@ void TfmTaxMapping::LoadMapping()
     // Rows that are not read (a failure ends the reading) keep no value and are not written.
     FReadValues.clear();
     for (int row = 1; row <= kTaxMappingRows; ++row) {
-        const QSignalBlocker block(ComboBoxes[row - 1]);
-        ComboBoxes[row - 1]->setCurrentIndex(-1);
+        const QSignalBlocker block(ComboBox(row - 1));
+        ComboBox(row - 1)->setCurrentIndex(-1);
     }
     for (int row = 1; row <= kTaxMappingRows; ++row) {
         const int value = driver.ReadTableInt(kTaxTable, row, kRateField);
         FReadValues[row] = value;
-        const QSignalBlocker block(ComboBoxes[row - 1]);
-        ComboBoxes[row - 1]->setCurrentIndex(TaxRatePosition(value));
+        const QSignalBlocker block(ComboBox(row - 1));
+        ComboBox(row - 1)->setCurrentIndex(TaxRatePosition(value));
     }
 }
 
@@ -112,7 +129,7 @@ bool TfmTaxMapping::SaveMapping(bool defaults)
     TDriver& driver = Driver();
     const TPasswordRestore restore(driver);
     for (int row = 1; row <= kTaxMappingRows; ++row) {
-        const int position = ComboBoxes[row - 1]->currentIndex();
+        const int position = ComboBox(row - 1)->currentIndex();
         const auto read = FReadValues.find(row);
         // A row not read, or read with no rate the list knows, keeps the device's value.
         if (position < 0 || (!defaults && read == FReadValues.end()))
@@ -146,8 +163,8 @@ void TfmTaxMapping::Button2Click()
         return;
     RunOperation([this] {
         for (int row = 1; row <= kTaxMappingRows; ++row) {
-            const QSignalBlocker block(ComboBoxes[row - 1]);
-            ComboBoxes[row - 1]->setCurrentIndex(row - 1);
+            const QSignalBlocker block(ComboBox(row - 1));
+            ComboBox(row - 1)->setCurrentIndex(row - 1);
         }
         reportSave(SaveMapping(true));
     });

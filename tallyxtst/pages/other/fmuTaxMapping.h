@@ -2,6 +2,7 @@
 
 #include "untPages.h"
 
+#include <array>
 #include <map>
 
 class QComboBox;
@@ -23,8 +24,8 @@ public:
     // with a rate selected); false at the first failed write.
     bool SaveMapping(bool defaults);
 
-    QComboBox* ComboBoxes[12];
-    QLabel* Labels[12];
+    // The list of row index + 1 (0 to 11; 10 and 11 hidden).
+    QComboBox* ComboBox(int index);
     QPushButton* Button3;
     QPushButton* Button1;
     QPushButton* Button2;
@@ -36,9 +37,13 @@ private:
     void Button1Click();
     void Button2Click();
     void reportSave(bool ok);
+    void buildRows();
 
     std::map<int, int> FReadValues; // row -> value read from the device
     bool FLoaded = false;
+    bool FBuilt = false;
+    QWidget* FRows = nullptr;
+    std::array<QComboBox*, 12> FComboBoxes{};
 };
 
 inline constexpr int kTaxMappingRows = 10;

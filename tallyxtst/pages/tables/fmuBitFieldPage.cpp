@@ -81,7 +81,7 @@ private:
 } // namespace
 
 TBitFieldPage::TBitFieldPage(QWidget* owner, int field, const QString& valueLabel, const std::vector<TBitBox>& boxes)
-    : TPage(owner), FField(field)
+    : TPage(owner), FField(field), FBoxTable(boxes)
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QWidget(this);
@@ -99,15 +99,33 @@ TBitFieldPage::TBitFieldPage(QWidget* owner, int field, const QString& valueLabe
     btnWriteValue = AddDriverButton(top, "btnWriteValue", "Записать", "WriteTable", [this] { btnWriteValueClick(); });
     layout->addWidget(top);
 
-    QWidget* panel = nullptr;
-    layout->addWidget(CreateParamsScroll(this, panel), 1);
+    layout->addWidget(CreateParamsScroll(this, FPanel), 1);
+    for (const TBitBox& box : FBoxTable)
+        FMask |= 1u << (box.bit & 31);
+}
+
+const std::vector<QCheckBox*>& TBitFieldPage::Boxes()
+{
+    if (FBoxes.empty())
+        buildBoxes();
+    return FBoxes;
+}
+
+void TBitFieldPage::showEvent(QShowEvent* event)
+{
+    Boxes();
+    TPage::showEvent(event);
+}
+
+void TBitFieldPage::buildBoxes()
+{
     // One grid for all boxes: a box and its wrapped caption a row.
-    auto* grid = new QGridLayout(panel);
+    auto* grid = new QGridLayout(FPanel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
     int line = 0;
-    for (const TBitBox& box : boxes) {
-        auto* check = new QCheckBox(panel);
+    for (const TBitBox& box : FBoxTable) {
+        auto* check = new QCheckBox(FPanel);
         check->setObjectName(box.name);
         check->setAccessibleName(box.caption);
         check->setToolTip(GetResText("Бит %1").arg(box.bit));
@@ -115,18 +133,17 @@ TBitFieldPage::TBitFieldPage(QWidget* owner, int field, const QString& valueLabe
         connect(check, &QCheckBox::clicked, this, &TBitFieldPage::boxClicked);
         grid->addWidget(check, line, 0, Qt::AlignTop);
         // Translated at once: captions keep their leading blanks out of the message id.
-        grid->addWidget(new TBoxCaption(QString::fromStdString(TranslateCaption(box.caption)), check, panel), line, 1);
+        grid->addWidget(new TBoxCaption(QString::fromStdString(TranslateCaption(box.caption)), check, FPanel), line, 1);
         ++line;
-        Boxes.push_back(check);
-        FMask |= 1u << (box.bit & 31);
+        FBoxes.push_back(check);
     }
     grid->setRowStretch(line, 1);
 }
 
-uint32_t TBitFieldPage::GetValue() const
+uint32_t TBitFieldPage::GetValue()
 {
     uint32_t value = 0;
-    for (const QCheckBox* box : Boxes)
+    for (const QCheckBox* box : Boxes())
         if (box->isChecked())
             value |= 1u << (box->property("bit").toInt() & 31);
     return value;
@@ -136,13 +153,13 @@ void TBitFieldPage::SetValue(uint32_t value)
 {
     FReadValue = value;
     edtValue->setText(QString::number(value));
-    for (QCheckBox* box : Boxes) {
+    for (QCheckBox* box : Boxes()) {
         const QSignalBlocker block(box);
         box->setChecked((value >> (box->property("bit").toInt() & 31)) & 1u);
     }
 }
 
-uint32_t TBitFieldPage::shownValue() const { return MergeBitField(FReadValue.value_or(0), FMask, GetValue()); }
+uint32_t TBitFieldPage::shownValue() { return MergeBitField(FReadValue.value_or(0), FMask, GetValue()); }
 
 void TBitFieldPage::boxClicked() { edtValue->setText(QString::number(shownValue())); }
 

@@ -28,7 +28,7 @@ public:
     TBitFieldPage(QWidget* owner, int field, const QString& valueLabel, const std::vector<TBitBox>& boxes);
 
     // The bits of the ticked boxes.
-    uint32_t GetValue() const;
+    uint32_t GetValue();
     // Shows a value read from the device: in full in the edit, bit by bit in the boxes.
     void SetValue(uint32_t value);
     // The bits that have a box.
@@ -37,15 +37,23 @@ public:
     QLineEdit* edtValue;
     QPushButton* btnReadValue;
     QPushButton* btnWriteValue;
-    std::vector<QCheckBox*> Boxes;
+    // The check boxes, in table order; built when the page is first shown or asked for.
+    const std::vector<QCheckBox*>& Boxes();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void boxClicked();
     void btnReadValueClick();
     void btnWriteValueClick();
-    uint32_t shownValue() const;
+    uint32_t shownValue();
+    void buildBoxes();
 
     int FField;
+    std::vector<TBitBox> FBoxTable;
+    std::vector<QCheckBox*> FBoxes;
+    QWidget* FPanel = nullptr;
     uint32_t FMask = 0;
     std::optional<uint32_t> FReadValue;
 };
