@@ -7,8 +7,12 @@
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
+#include "fmuFNArchive.h"
 #include "fmuFNCheckAttributes.h"
+#include "fmuFNData.h"
 #include "fmuFNFiscalization.h"
+#include "fmuFNKTN.h"
+#include "fmuFNKTN2.h"
 #include "fmuFNOFD.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
@@ -30,8 +34,10 @@
 #include "fmuPrintOperations.h"
 #include "fmuPrintTest.h"
 #include "fmuPrintText.h"
+#include "fmuRNM.h"
 #include "fmuReports.h"
 #include "fmuSDCard.h"
+#include "fmuServiceKorvid.h"
 #include "fmuTable.h"
 #include "fmuTaxMapping.h"
 #include "fmuTotalizers.h"
@@ -48,10 +54,10 @@ const std::vector<TPageGroup>& PageGroups()
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
-             {"TfmFNData", "Данные", {}},
+             {"TfmFNData", "Данные", MakePage<TfmFNData>},
              {"TfmFNOFD", "ОФД", MakePage<TfmFNOFD>},
-             {"TfmFNArchive", "Архив ФН", {}},
-             {"TfmRNM", "РНМ", {}},
+             {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
+             {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
         {"ФН чеки (ФФД 1.05-1.2)",
          {
@@ -59,8 +65,8 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFNCheckAttributes", "Атрибуты чека", MakePage<TfmFNCheckAttributes>},
              {"TfmFNTag", "Теги ОФД", MakePage<TfmFNTag>},
              {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
-             {"TfmFNKTN", "КТ", {}},
-             {"TfmFNKTN2", "КТ 2", {}},
+             {"TfmFNKTN", "КТ", MakePage<TfmFNKTN>},
+             {"TfmFNKTN2", "КТ 2", MakePage<TfmFNKTN2>},
              {"TfmFNAgent", "Агент", MakePage<TfmFNAgent>},
          }},
         {"Отчеты",
@@ -110,7 +116,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmCashDrawer", "Денежный ящик", MakePage<TfmCashDrawer>},
              {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", {}},
-             {"TfmServiceKorvid", "Корвид", {}},
+             {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
              {"TfmReboot", "Перезагрузка", {}},
          }},
         {"БД чеков",

@@ -14,7 +14,9 @@ namespace {
 
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
-std::timed_mutex gSessionMutex;
+// A plain mutex polled with try_lock: ThreadSanitizer follows it (it misreads the timed lock).
+std::mutex gSessionMutex;
+std::atomic<int> gSessionWaiters{0};
 // The thread holding the session: an operation started from inside another one on the same
 // thread (a page that lets the message loop run mid-operation) is refused at once.
 std::atomic<std::thread::id> gSessionOwner{};
@@ -328,13 +330,20 @@ TDriverSession::TDriverSession(int waitMs)
 {
     if (gSessionOwner.load() == std::this_thread::get_id())
         return;
-    // Until a system-clock deadline: that wait is pthread_mutex_timedlock, which the thread
-    // sanitizer follows (the steady-clock wait of try_lock_for is not, and gives false reports).
-    const auto wait = std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
-    FAcquired = gSessionMutex.try_lock_until(std::chrono::system_clock::now() + wait);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
+    FAcquired = gSessionMutex.try_lock();
+    if (!FAcquired) {
+        ++gSessionWaiters;
+        while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --gSessionWaiters;
+    }
     if (FAcquired)
         gSessionOwner.store(std::this_thread::get_id());
 }
+
+bool TDriverSession::OthersWaiting() { return gSessionWaiters.load() > 0; }
 
 TDriverSession::~TDriverSession()
 {

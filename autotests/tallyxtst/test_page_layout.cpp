@@ -53,7 +53,13 @@ const char* const kPages[] = {"TfmDeviceStatus",
                               "TfmPrintBarcode",
                               "TfmPrintBarcodePrinter",
                               "Tfm2DBarcode",
-                              "TfmPDF417"};
+                              "TfmPDF417",
+                              "TfmFNData",
+                              "TfmFNArchive",
+                              "TfmRNM",
+                              "TfmFNKTN",
+                              "TfmFNKTN2",
+                              "TfmServiceKorvid"};
 
 const TPageEntry* findEntry(const char* className)
 {
