@@ -1,6 +1,9 @@
 #include "PageList.h"
 
 #include "fmu2DBarcode.h"
+#include "fmuBitFieldPage.h"
+#include "fmuCashCore.h"
+#include "fmuCashDrawer.h"
 #include "fmuDeviceStatus.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
@@ -10,10 +13,14 @@
 #include "fmuFNFiscalization.h"
 #include "fmuFNKTN.h"
 #include "fmuFNKTN2.h"
+#include "fmuFNOFD.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
 #include "fmuFont.h"
+#include "fmuFullStatus.h"
+#include "fmuIBMPrinter.h"
+#include "fmuNonClearableSumm.h"
 #include "fmuPDF417.h"
 #include "fmuPresenter.h"
 #include "fmuPrintAttribute.h"
@@ -28,9 +35,12 @@
 #include "fmuPrintTest.h"
 #include "fmuPrintText.h"
 #include "fmuRNM.h"
+#include "fmuReports.h"
 #include "fmuSDCard.h"
 #include "fmuServiceKorvid.h"
 #include "fmuTable.h"
+#include "fmuTaxMapping.h"
+#include "fmuTotalizers.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -38,14 +48,14 @@ const std::vector<TPageGroup>& PageGroups()
         {"Состояние",
          {
              {"TfmDeviceStatus", "Запросы", MakePage<TfmDeviceStatus>},
-             {"TfmFullStatus", "Полное состояние", {}},
+             {"TfmFullStatus", "Полное состояние", MakePage<TfmFullStatus>},
          }},
         {"ФН сервис",
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
              {"TfmFNData", "Данные", MakePage<TfmFNData>},
-             {"TfmFNOFD", "ОФД", {}},
+             {"TfmFNOFD", "ОФД", MakePage<TfmFNOFD>},
              {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
              {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
@@ -61,7 +71,7 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"Отчеты",
          {
-             {"TfmReports", "Отчеты", {}},
+             {"TfmReports", "Отчеты", MakePage<TfmReports>},
          }},
         {"Печать текста",
          {
@@ -86,15 +96,15 @@ const std::vector<TPageGroup>& PageGroups()
         {"Параметры устройства",
          {
              {"TfmTable", "Таблицы", MakePage<TfmTable>},
-             {"TfmTotalizers", "Регистры", {}},
-             {"TfmCashTotalizer", "Денежные регистры", {}},
-             {"TfmWorkTotalizer", "Операционные регистры", {}},
+             {"TfmTotalizers", "Регистры", MakePage<TfmTotalizers>},
+             {"TfmCashTotalizer", "Денежные регистры", MakePage<TfmCashTotalizer>},
+             {"TfmWorkTotalizer", "Операционные регистры", MakePage<TfmWorkTotalizer>},
              {"TfmFont", "Шрифты", MakePage<TfmFont>},
-             {"TfmWares", "Товары", {}},
+             {"TfmWares", "Товары", MakePage<TfmWares>},
              {"TfmLoader", "Загрузчик", {}},
-             {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
-             {"TfmPrintCheckAttributeParams", "Печать реквизитов", {}},
-             {"TfmMinimizeEF", "Минимизация ЭФ", {}},
+             {"TfmNonClearableSumm", "Необнуляемые суммы", MakePage<TfmNonClearableSumm>},
+             {"TfmPrintCheckAttributeParams", "Печать реквизитов", MakePage<TfmPrintCheckAttributeParams>},
+             {"TfmMinimizeEF", "Минимизация ЭФ", MakePage<TfmMinimizeEF>},
          }},
         {"Сервис",
          {
@@ -103,7 +113,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmWriteSerial", "Программирование", {}},
              {"TfmResetSettings", "Обнуление", {}},
              {"TfmReadDump", "Дамп", {}},
-             {"TfmCashDrawer", "Денежный ящик", {}},
+             {"TfmCashDrawer", "Денежный ящик", MakePage<TfmCashDrawer>},
              {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", {}},
              {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
@@ -123,13 +133,13 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmPrintServer", "Сервер печати", {}},
              {"TfmTillwatch", "Tillwatch", {}},
              {"TfmPresenter", "Презентер", MakePage<TfmPresenter>},
-             {"TfmIBMPrinter", "Принтер IBM", {}},
+             {"TfmIBMPrinter", "Принтер IBM", MakePage<TfmIBMPrinter>},
              {"TfmCommand", "Команда", {}},
-             {"TfmCashCore", "CashCore", {}},
+             {"TfmCashCore", "CashCore", MakePage<TfmCashCore>},
              {"TfmTest", "Тест", {}},
              {"TfmQuill", "Токен ЛК", {}},
              {"TfmConnection", "Связь", {}},
-             {"TfmTaxMapping", "Маппинг налоговых ставок", {}},
+             {"TfmTaxMapping", "Маппинг налоговых ставок", MakePage<TfmTaxMapping>},
          }},
     };
     return groups;

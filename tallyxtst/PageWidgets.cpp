@@ -14,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 TReportFormats SystemReportFormats()
 {
@@ -170,4 +172,12 @@ QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
     // Set before the content: the layout of a hidden page is computed only when it is shown.
     scroll->setWidget(panel);
     return scroll;
+}
+
+QSpinBox* CreateUnboundedSpin(QWidget* parent, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    spin->setValue(value);
+    return spin;
 }

@@ -13,6 +13,7 @@ class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
+class QSpinBox;
 class QWidget;
 class TReportLines;
 struct TReportFormats;
@@ -73,3 +74,6 @@ QComboBox* CreateCombo(QWidget* parent, int minimumChars = 8);
 // A vertical scroll area "sbParams" for a page's parameters; panel receives its content widget
 // "pnlParams", already in the scroll area, for the caller to lay out.
 QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel);
+
+// A spin edit without bounds (the whole int range) holding value.
+QSpinBox* CreateUnboundedSpin(QWidget* parent, int value);
