@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
@@ -16,6 +17,14 @@ public:
     void showInfo(QWidget* parent, const QString& caption, const QString& text) override
     {
         QMessageBox::information(parent, caption, text);
+    }
+    bool chooseFont(QWidget* parent, QFont& font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+        if (ok)
+            font = chosen;
+        return ok;
     }
     bool confirm(QWidget* parent, const QString& caption, const QString& text) override
     {

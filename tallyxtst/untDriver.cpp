@@ -4,6 +4,7 @@
 #include "LangUtils.h"
 #include "TextFormat.h"
 
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace {
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
 std::timed_mutex gSessionMutex;
+std::atomic<std::thread::id> gSessionOwner;
 
 bool isBusy(int code) { return code == 80 || code == 75; }
 
@@ -322,13 +324,21 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
+    // A thread that already holds the driver (a nested operation, a timer inside a loop that
+    // lets the message queue run) is refused instead of locking the mutex twice.
+    if (gSessionOwner.load() == std::this_thread::get_id())
+        return;
     FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
+    if (FAcquired)
+        gSessionOwner = std::this_thread::get_id();
 }
 
 TDriverSession::~TDriverSession()
 {
-    if (FAcquired)
-        gSessionMutex.unlock();
+    if (!FAcquired)
+        return;
+    gSessionOwner = std::thread::id();
+    gSessionMutex.unlock();
 }
 
 std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : "[нет]"); }
