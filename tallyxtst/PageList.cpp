@@ -1,6 +1,14 @@
 #include "PageList.h"
 
+#include "fmuAuthKey.h"
+#include "fmuCommand.h"
+#include "fmuConnection.h"
+#include "fmuConnectionTest.h"
+#include "fmuDB.h"
+#include "fmuDBSession.h"
+#include "fmuDateTime.h"
 #include "fmuDeviceStatus.h"
+#include "fmuExtendedService.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
 #include "fmuFNCheckAttributes.h"
@@ -8,6 +16,19 @@
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
+#include "fmuFindDevice.h"
+#include "fmuFirmwareUpdate.h"
+#include "fmuLoader.h"
+#include "fmuLogicDevice.h"
+#include "fmuPrintServer.h"
+#include "fmuQuill.h"
+#include "fmuReadDump.h"
+#include "fmuReboot.h"
+#include "fmuResetSettings.h"
+#include "fmuTest.h"
+#include "fmuTestEncoding.h"
+#include "fmuTillwatch.h"
+#include "fmuWriteSerial.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -48,7 +69,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmPrintBuffer", "Буфер", {}},
              {"TfmPrintOperations", "Операции", {}},
              {"TfmPrintTest", "Тесты", {}},
-             {"TfmTestEncoding", "Кодировки", {}},
+             {"TfmTestEncoding", "Кодировки", MakePage<TfmTestEncoding>},
          }},
         {"Печать графики",
          {
@@ -68,44 +89,44 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmWorkTotalizer", "Операционные регистры", {}},
              {"TfmFont", "Шрифты", {}},
              {"TfmWares", "Товары", {}},
-             {"TfmLoader", "Загрузчик", {}},
+             {"TfmLoader", "Загрузчик", MakePage<TfmLoader>},
              {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
              {"TfmPrintCheckAttributeParams", "Печать реквизитов", {}},
              {"TfmMinimizeEF", "Минимизация ЭФ", {}},
          }},
         {"Сервис",
          {
-             {"TfmFirmwareUpdate", "Прошивка", {}},
-             {"TfmDateTime", "Дата и время", {}},
-             {"TfmWriteSerial", "Программирование", {}},
-             {"TfmResetSettings", "Обнуление", {}},
-             {"TfmReadDump", "Дамп", {}},
+             {"TfmFirmwareUpdate", "Прошивка", MakePage<TfmFirmwareUpdate>},
+             {"TfmDateTime", "Дата и время", MakePage<TfmDateTime>},
+             {"TfmWriteSerial", "Программирование", MakePage<TfmWriteSerial>},
+             {"TfmResetSettings", "Обнуление", MakePage<TfmResetSettings>},
+             {"TfmReadDump", "Дамп", MakePage<TfmReadDump>},
              {"TfmCashDrawer", "Денежный ящик", {}},
              {"TfmSDCard", "SD-карта", {}},
-             {"TfmAuthKey", "Авторизация", {}},
+             {"TfmAuthKey", "Авторизация", MakePage<TfmAuthKey>},
              {"TfmServiceKorvid", "Корвид", {}},
-             {"TfmReboot", "Перезагрузка", {}},
+             {"TfmReboot", "Перезагрузка", MakePage<TfmReboot>},
          }},
         {"БД чеков",
          {
-             {"TfmDB", "БД чеков", {}},
-             {"TfmDBSession", "Контрольная лента", {}},
+             {"TfmDB", "БД чеков", MakePage<TfmDB>},
+             {"TfmDBSession", "Контрольная лента", MakePage<TfmDBSession>},
          }},
         {"Прочее",
          {
-             {"TfmExtendedService", "Расширенное", {}},
-             {"TfmConnectionTest", "Проверка связи", {}},
-             {"TfmLogicDevice", "ЛУ", {}},
-             {"TfmFindDevice", "Поиск устройства", {}},
-             {"TfmPrintServer", "Сервер печати", {}},
-             {"TfmTillwatch", "Tillwatch", {}},
+             {"TfmExtendedService", "Расширенное", MakePage<TfmExtendedService>},
+             {"TfmConnectionTest", "Проверка связи", MakePage<TfmConnectionTest>},
+             {"TfmLogicDevice", "ЛУ", MakePage<TfmLogicDevice>},
+             {"TfmFindDevice", "Поиск устройства", MakePage<TfmFindDevice>},
+             {"TfmPrintServer", "Сервер печати", MakePage<TfmPrintServer>},
+             {"TfmTillwatch", "Tillwatch", MakePage<TfmTillwatch>},
              {"TfmPresenter", "Презентер", {}},
              {"TfmIBMPrinter", "Принтер IBM", {}},
-             {"TfmCommand", "Команда", {}},
+             {"TfmCommand", "Команда", MakePage<TfmCommand>},
              {"TfmCashCore", "CashCore", {}},
-             {"TfmTest", "Тест", {}},
-             {"TfmQuill", "Токен ЛК", {}},
-             {"TfmConnection", "Связь", {}},
+             {"TfmTest", "Тест", MakePage<TfmTest>},
+             {"TfmQuill", "Токен ЛК", MakePage<TfmQuill>},
+             {"TfmConnection", "Связь", MakePage<TfmConnection>},
              {"TfmTaxMapping", "Маппинг налоговых ставок", {}},
          }},
     };

@@ -15,8 +15,14 @@
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes"};
+const char* const kPages[] = {"TfmDeviceStatus",    "TfmFN",          "TfmFNFiscalization", "TfmFNOperation",
+                              "TfmFNOperation2",    "TfmFNAgent",     "TfmFNTag",           "TfmFNCheckAttributes",
+                              "TfmConnection",      "TfmPrintServer", "TfmLogicDevice",     "TfmFindDevice",
+                              "TfmConnectionTest",  "TfmTest",        "TfmCommand",         "TfmQuill",
+                              "TfmExtendedService", "TfmTillwatch",   "TfmTestEncoding",    "TfmReadDump",
+                              "TfmFirmwareUpdate",  "TfmDateTime",    "TfmWriteSerial",     "TfmResetSettings",
+                              "TfmReboot",          "TfmAuthKey",     "TfmLoader",          "TfmDB",
+                              "TfmDBSession"};
 
 const TPageEntry* findEntry(const char* className)
 {

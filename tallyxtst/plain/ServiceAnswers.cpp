@@ -35,3 +35,8 @@ std::string BoardFirmwareText(const std::string& answer)
         data.remove_suffix(1);
     return Cp1251ToUtf8(std::string(data));
 }
+
+bool IsFNCompatibleToFFD12(const std::string& version)
+{
+    return version.find("fn 1.2") != std::string::npos || version.find("fn_v_1_2") != std::string::npos;
+}

@@ -13,3 +13,7 @@ std::string OsuSupportValueToString(int64_t value);
 // The board firmware text: the answer less its two header bytes, blanks and control characters
 // trimmed from both ends, read as code page 1251 (UTF-8 result).
 std::string BoardFirmwareText(const std::string& answer);
+
+// Whether the fiscal storage's version text names a storage for fiscal data format 1.2
+// ("fn 1.2" or "fn_v_1_2", case-sensitive).
+bool IsFNCompatibleToFFD12(const std::string& version);
