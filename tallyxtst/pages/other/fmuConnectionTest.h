@@ -24,6 +24,8 @@ public:
     // Every action button stays off while the worker runs, also after an operation bracket.
     void EnableButtons(bool value) override;
     bool Running() const { return FRunning; }
+    // Asks the worker to end ("Прервать"); any thread may call it.
+    void RequestStop() { FStopFlag = true; }
     int64_t RepCount() const { return FRepCount.load(); }
     int64_t ErrCount() const { return FErrCount.load(); }
 

@@ -25,6 +25,8 @@ public:
     ~TfmTest() override;
     void EnableButtons(bool value) override;
     bool Running() const { return FRunning; }
+    // Asks the worker to end ("Прервать"); any thread may call it.
+    void RequestStop() { FStopFlag = true; }
 
     QLineEdit* edtCount;
     QLabel* lblRepCount;

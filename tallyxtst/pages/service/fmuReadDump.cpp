@@ -184,7 +184,7 @@ void TfmReadDump::ReadData(TDriver& driver)
     ProgressBar->setRange(0, FCount);
     ProgressBar->setValue(0);
     ProgressBar->show();
-    lblCount->setText(GetResText("Получено блоков: %1").arg(0));
+    TimerTimer(); // the count of this run, from 0
     lblCount->show();
     FRunning = true;
     FWorkerCount = std::make_unique<TWorkerCount>();

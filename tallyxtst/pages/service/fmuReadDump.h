@@ -27,6 +27,8 @@ public:
     // While the worker runs only "Прервать" is usable, also after an operation bracket.
     void EnableButtons(bool value) override;
     bool Running() const { return FRunning; }
+    // Asks the worker to end ("Прервать"); any thread may call it.
+    void RequestStop() { FStopFlag = true; }
     // The collected dump (raw bytes); read it only while no worker runs.
     const std::string& Dump() const { return FDump; }
 
