@@ -14,7 +14,8 @@ namespace {
 
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
-std::timed_mutex gSessionMutex;
+// A plain mutex polled with try_lock: timed locks are invisible to ThreadSanitizer.
+std::mutex gSessionMutex;
 std::atomic<std::thread::id> gSessionOwner;
 
 bool isBusy(int code) { return code == 80 || code == 75; }
@@ -328,7 +329,10 @@ TDriverSession::TDriverSession(int waitMs)
     // lets the message queue run) is refused instead of locking the mutex twice.
     if (gSessionOwner.load() == std::this_thread::get_id())
         return;
-    FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
+    while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (FAcquired)
         gSessionOwner = std::this_thread::get_id();
 }
