@@ -1,6 +1,5 @@
 // The connection, raw command, token and extended service pages against the scripted fake.
 #include "PageFixture.h"
-#include "untUtil.h"
 #include "fmuCommand.h"
 #include "fmuConnection.h"
 #include "fmuExtendedService.h"
@@ -8,6 +7,7 @@
 #include "fmuLogicDevice.h"
 #include "fmuPrintServer.h"
 #include "fmuQuill.h"
+#include "untUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>

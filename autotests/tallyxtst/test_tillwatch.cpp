@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -60,6 +61,7 @@ TEST_F(TillwatchPage, TcpLinesSplitAcrossReceivesAreReassembled)
 {
     open(false);
     QTcpSocket client;
+    client.setProxy(QNetworkProxy::NoProxy);
     client.connectToHost(QHostAddress::LocalHost, page.ListeningPort());
     ASSERT_TRUE(client.waitForConnected(2000));
     sendPieces(client, {"AB", "C\r", "\nD\r\n", "E"});
@@ -76,6 +78,7 @@ TEST_F(TillwatchPage, UdpDatagramsCountTheirLinesAndCp866IsConverted)
     page.chbCP866->setChecked(true);
     open(true);
     QUdpSocket sender;
+    sender.setProxy(QNetworkProxy::NoProxy);
     sender.writeDatagram("A\r\nB\r\n", QHostAddress::LocalHost, page.ListeningPort());
     ASSERT_TRUE(waitFor([&] { return page.LineCount() == 2; }));
     EXPECT_EQ(memoText(page.Memo), "A\nB");
@@ -88,6 +91,7 @@ TEST_F(TillwatchPage, HiddenDataStillCountsAndReopeningResetsTheCountOnly)
 {
     open(true);
     QUdpSocket sender;
+    sender.setProxy(QNetworkProxy::NoProxy);
     sender.writeDatagram("one\n", QHostAddress::LocalHost, page.ListeningPort());
     ASSERT_TRUE(waitFor([&] { return page.LineCount() == 1; }));
     page.chbShowData->setChecked(false);
@@ -109,6 +113,7 @@ TEST_F(TillwatchPage, HiddenDataStillCountsAndReopeningResetsTheCountOnly)
 TEST_F(TillwatchPage, APortInUseOrABadNameShowsTheErrorAndKeepsOpenEnabled)
 {
     QTcpServer other;
+    other.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
     page.edtPort->setText(QString::number(other.serverPort()));
     page.btnOpenPort->click();
@@ -126,6 +131,7 @@ TEST_F(TillwatchPage, AnEndlessTcpLineIsKeptInBoundedPieces)
 {
     open(false);
     QTcpSocket client;
+    client.setProxy(QNetworkProxy::NoProxy);
     client.connectToHost(QHostAddress::LocalHost, page.ListeningPort());
     ASSERT_TRUE(client.waitForConnected(2000));
     const QByteArray chunk(16 * 1024, 'x');

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,6 +51,9 @@ TfmTillwatch::TfmTillwatch(QWidget* owner) : TPage(owner)
     setWindowTitle("Tillwatch");
     FTCPServer = new QTcpServer(this);
     FUDPServer = new QUdpSocket(this);
+    // Listeners on this computer's own addresses: no system proxy lookup.
+    FTCPServer->setProxy(QNetworkProxy::NoProxy);
+    FUDPServer->setProxy(QNetworkProxy::NoProxy);
     connect(FTCPServer, &QTcpServer::newConnection, this, [this] { ClientConnected(); });
     connect(FUDPServer, &QUdpSocket::readyRead, this, [this] { DatagramsArrived(); });
     auto* layout = new QHBoxLayout(this);
