@@ -19,6 +19,7 @@
 
 class QTcpServer;
 class QLocalServer;
+class QSocketNotifier;
 
 // Caps and time-outs of the socket service (defaults for the program; tests shorten them).
 struct TSocketLimits
@@ -112,6 +113,9 @@ public:
     // Listens on a Unix socket at path (mode 0600). A path that another server answers on is
     // not taken over; a stale one is replaced.
     bool ListenLocal(const QString& path, QString* error);
+    // Accepts on a listening Unix socket handed over by the service manager. Its file stays
+    // where it is when the listener goes (the service manager owns it).
+    bool ListenInherited(int socket, QString* error);
 
     bool Active() const;
     // The port asked for, and the one listened on.
@@ -139,6 +143,7 @@ private:
     TSocketLimits FLimits;
     QTcpServer* FTcp = nullptr;
     QLocalServer* FLocal = nullptr;
+    QSocketNotifier* FInherited = nullptr;
     int FRequestedPort = 0;
     QString FLocalPath;
     std::vector<std::unique_ptr<TSocketDispatcherThread>> FConnections;
