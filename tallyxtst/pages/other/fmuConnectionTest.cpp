@@ -63,12 +63,12 @@ QWidget* TfmConnectionTest::CreateLoopBox()
     box->setObjectName("gbConnectionTest");
     auto* row = new QHBoxLayout(box);
     auto* grid = new QGridLayout;
-    lblRepCount = addCounter(grid, box, "Количество повторов:", "lblRepCount");
-    lblErrCount = addCounter(grid, box, "Количество ошибок:", "lblErrCount");
-    lblTxSpeed = addCounter(grid, box, "Скорость, команд/c:", "lblTxSpeed");
-    lblErrRate = addCounter(grid, box, "Процент ошибок:", "lblErrRate");
-    lblTimeLeft = addCounter(grid, box, "Время теста, секунд:", "lblTimeLeft");
-    lblCommandTime = addCounter(grid, box, "Время команды, мс.:", "lblCommandTime");
+    lblRepCount = addCounter(grid, box, N_("Количество повторов:"), "lblRepCount");
+    lblErrCount = addCounter(grid, box, N_("Количество ошибок:"), "lblErrCount");
+    lblTxSpeed = addCounter(grid, box, N_("Скорость, команд/c:"), "lblTxSpeed");
+    lblErrRate = addCounter(grid, box, N_("Процент ошибок:"), "lblErrRate");
+    lblTimeLeft = addCounter(grid, box, N_("Время теста, секунд:"), "lblTimeLeft");
+    lblCommandTime = addCounter(grid, box, N_("Время команды, мс.:"), "lblCommandTime");
     row->addLayout(grid, 1);
 
     auto* checks = new QVBoxLayout;

@@ -30,14 +30,14 @@ struct TTableButton
 };
 
 const TTableButton kTableButtons[] = {
-    {"btnNarrowPaper", "Включить узкую ленту", "", 7, 1},
-    {"btnWidePaper", "Включить широкую ленту", "", 7, 0},
-    {"btnFNTimeout2", "Установить таймаут ФН 2 сек", "Для быстрой работы аппарата без ФН", 10, 2},
-    {"btnFNTimeout30", "Установить таймаут ФН 30 сек", "", 10, 30},
-    {"btnLowSensor", "Понизить чувств. датчика чековой ленты", "", 11, 50},
-    {"btnNormalSensor", "Вернуть значение чувств. датчика чеков. ленты", "", 11, 130},
-    {"btnFNBugOn", "Включить обход бага ФН 996044050x", "", 14, 1},
-    {"btnFNBugOff", "Выключить обход бага ФН", "", 14, 0},
+    {"btnNarrowPaper", N_("Включить узкую ленту"), "", 7, 1},
+    {"btnWidePaper", N_("Включить широкую ленту"), "", 7, 0},
+    {"btnFNTimeout2", N_("Установить таймаут ФН 2 сек"), N_("Для быстрой работы аппарата без ФН"), 10, 2},
+    {"btnFNTimeout30", N_("Установить таймаут ФН 30 сек"), "", 10, 30},
+    {"btnLowSensor", N_("Понизить чувств. датчика чековой ленты"), "", 11, 50},
+    {"btnNormalSensor", N_("Вернуть значение чувств. датчика чеков. ленты"), "", 11, 130},
+    {"btnFNBugOn", N_("Включить обход бага ФН 996044050x"), "", 14, 1},
+    {"btnFNBugOff", N_("Выключить обход бага ФН"), "", 14, 0},
 };
 
 struct TCommandButton
@@ -51,23 +51,23 @@ struct TCommandButton
 };
 
 const TCommandButton kCommandButtons[] = {
-    {"btnDFU", "Перейти в режим DFU", "", {0xFE, 0xED, 0, 0, 0, 0}, "Перевести ККТ в режим DFU?"},
+    {"btnDFU", N_("Перейти в режим DFU"), "", {0xFE, 0xED, 0, 0, 0, 0}, N_("Перевести ККТ в режим DFU?")},
     {"btnFormatSD",
-     "Отформатировать карту SD",
+     N_("Отформатировать карту SD"),
      "",
      {0xFE, 0x04, 0, 0, 0, 0},
-     "Все данные на карте SD будут удалены. Отформатировать карту?"},
+     N_("Все данные на карте SD будут удалены. Отформатировать карту?")},
     {"btnLastFDDate",
-     "Установить дату последнего ФД",
-     "Требуется прошивка 23.04.21 и новее",
+     N_("Установить дату последнего ФД"),
+     N_("Требуется прошивка 23.04.21 и новее"),
      {0xFE, 0xE2, 0x01, 0x02, 0x03, 0x04},
-     "Записать в ККТ дату последнего ФД?"},
+     N_("Записать в ККТ дату последнего ФД?")},
     {"btn100MbitOn",
-     "Включить 100 Мбит",
-     "Требуется прошивка 04.10.22 и новее",
+     N_("Включить 100 Мбит"),
+     N_("Требуется прошивка 04.10.22 и новее"),
      {0xFE, 0x0E, 0x01, 0x01, 0, 0},
      nullptr},
-    {"btn100MbitOff", "Выключить 100 Мбит", "", {0xFE, 0x0E, 0x01, 0x00, 0, 0}, nullptr},
+    {"btn100MbitOff", N_("Выключить 100 Мбит"), "", {0xFE, 0x0E, 0x01, 0x00, 0, 0}, nullptr},
 };
 constexpr int kServiceTable = 10;
 
@@ -95,7 +95,7 @@ QWidget* TfmExtendedService::CreateTableBox()
                         [this, row] { SetServiceTableValue(kServiceTable, row.field, row.value); });
     cbLogSettings = CreateCombo(box, 12);
     cbLogSettings->setObjectName("cbLogSettings");
-    cbLogSettings->addItems({"0 - Выключено ", "1 - COM порт ", "2 - По сети ", "3 - На SD"});
+    cbLogSettings->addItems({N_("0 - Выключено "), N_("1 - COM порт "), N_("2 - По сети "), N_("3 - На SD")});
     cbLogSettings->setCurrentIndex(0);
     column->addWidget(cbLogSettings);
     AddDriverButton(box, "btnLogSettings", "Записать настройку логирования", "",
@@ -122,7 +122,7 @@ QWidget* TfmExtendedService::CreateCommandBox()
         });
     }
     AddDriverButton(box, "btnFwVersion", "Запрос версии прошивки платы",
-                    "Только для аппаратов с Устройством Модернизации", [this] { btnFwVersionClick(); });
+                    N_("Только для аппаратов с Устройством Модернизации"), [this] { btnFwVersionClick(); });
     edtFwVersion = CreateEdit(box, "");
     edtFwVersion->setObjectName("edtFwVersion");
     edtFwVersion->setReadOnly(true);

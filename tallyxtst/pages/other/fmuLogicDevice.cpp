@@ -91,22 +91,23 @@ void TfmLogicDevice::CreateButtons(QWidget* column)
 {
     auto number = [this](TDriver& driver) { driver.setLDNumber(seLDNumber->value()); };
     AddLDButton(
-        column, "btnAddLD", "Добавить ЛУ", "AddLD", [this](TDriver& driver) { SetLDParams(driver); }, &TDriver::AddLD);
-    AddLDButton(column, "btnDeleteLD", "Удалить ЛУ", "DeleteLD", number, &TDriver::DeleteLD);
-    AddLDButton(column, "btnGetCountLD", "Количество ЛУ", "GetCountLD", nullptr, &TDriver::GetCountLD);
+        column, "btnAddLD", N_("Добавить ЛУ"), "AddLD", [this](TDriver& driver) { SetLDParams(driver); },
+        &TDriver::AddLD);
+    AddLDButton(column, "btnDeleteLD", N_("Удалить ЛУ"), "DeleteLD", number, &TDriver::DeleteLD);
+    AddLDButton(column, "btnGetCountLD", N_("Количество ЛУ"), "GetCountLD", nullptr, &TDriver::GetCountLD);
     AddLDButton(
-        column, "btnEnumLD", "Перечислить ЛУ", "EnumLD",
+        column, "btnEnumLD", N_("Перечислить ЛУ"), "EnumLD",
         [this](TDriver& driver) { driver.setLDIndex(seLDIndex->value()); }, &TDriver::EnumLD);
     AddLDButton(
-        column, "btnSetParamLD", "Установить параметры ЛУ", "SetParamLD",
+        column, "btnSetParamLD", N_("Установить параметры ЛУ"), "SetParamLD",
         [this](TDriver& driver) {
             driver.setLDNumber(seLDNumber->value());
             SetLDParams(driver);
         },
         &TDriver::SetParamLD, false);
-    AddLDButton(column, "btnGetParamLD", "Получить параметры ЛУ", "GetParamLD", number, &TDriver::GetParamLD);
-    AddLDButton(column, "btnSetActiveLD", "Установить активное ЛУ", "SetActiveLD", number, &TDriver::SetActiveLD);
-    AddLDButton(column, "btnGetActiveLD", "Получить активное ЛУ", "GetActiveLD", nullptr, &TDriver::GetActiveLD);
+    AddLDButton(column, "btnGetParamLD", N_("Получить параметры ЛУ"), "GetParamLD", number, &TDriver::GetParamLD);
+    AddLDButton(column, "btnSetActiveLD", N_("Установить активное ЛУ"), "SetActiveLD", number, &TDriver::SetActiveLD);
+    AddLDButton(column, "btnGetActiveLD", N_("Получить активное ЛУ"), "GetActiveLD", nullptr, &TDriver::GetActiveLD);
 }
 
 void TfmLogicDevice::Initialize() { FillComPorts(cbComNumber); }

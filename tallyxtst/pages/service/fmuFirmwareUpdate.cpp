@@ -60,7 +60,7 @@ TfmFirmwareUpdate::TfmFirmwareUpdate(QWidget* owner) : TPage(owner)
     open->setFixedWidth(32);
     AddRow(fields, "Файл прошивки:", "pnlFileName", fileRow);
     cbUpdateMethod = AddRow(fields, "Метод обновления прошивки:", "cbUpdateMethod", CreateCombo(fields, 16));
-    cbUpdateMethod->addItems({"DFU (подключение по USB)", "XMODEM (подключение по RS-232)"});
+    cbUpdateMethod->addItems({N_("DFU (подключение по USB)"), N_("XMODEM (подключение по RS-232)")});
     cbUpdateMethod->setCurrentIndex(0);
     edtFWUpdateStatus = AddRow(fields, "Состояние обновления:", "edtFWUpdateStatus", CreateEdit(fields, ""));
     edtFWUpdateStatus->setReadOnly(true);
@@ -94,8 +94,8 @@ void TfmFirmwareUpdate::CheckConnectionType()
     TDriver& driver = Driver();
     switch (driver.PortNumber()) {
     case 0:
-        Warn(this, {"Данный тип подключения не поддерживает прошивку по dfu.",
-                    "Выберите xmodem или подключите аппарат по USB.", "Все равно продолжить?"});
+        Warn(this, {N_("Данный тип подключения не поддерживает прошивку по dfu."),
+                    N_("Выберите xmodem или подключите аппарат по USB."), N_("Все равно продолжить?")});
         break;
     case 3: {
         driver.setTableNumber(14);
@@ -105,13 +105,13 @@ void TfmFirmwareUpdate::CheckConnectionType()
         if (result < 0)
             Check(result);
         if (result > 0 || driver.ValueOfFieldInteger() != 0)
-            Warn(this, {"Данный тип подключения не поддерживает прошивку по dfu.",
-                        "Следует подключиться к УМ напрямую по MicroUSB", "или установите карту памяти",
-                        "и прошейте через меню \"10. Сервис - SD-Карта\".", "Все равно продолжить?"});
+            Warn(this, {N_("Данный тип подключения не поддерживает прошивку по dfu."),
+                        N_("Следует подключиться к УМ напрямую по MicroUSB"), N_("или установите карту памяти"),
+                        N_("и прошейте через меню \"10. Сервис - SD-Карта\"."), N_("Все равно продолжить?")});
         else
-            Warn(this, {"Данный тип подключения не поддерживает прошивку по dfu.",
-                        "Прошейте через меню \"10. Сервис - SD-Карта", "или подключите напрямую к УМ кабель MicroUSB",
-                        "Все равно продолжить?"});
+            Warn(this, {N_("Данный тип подключения не поддерживает прошивку по dfu."),
+                        N_("Прошейте через меню \"10. Сервис - SD-Карта"),
+                        N_("или подключите напрямую к УМ кабель MicroUSB"), N_("Все равно продолжить?")});
         break;
     }
     default: break;
@@ -124,11 +124,11 @@ void TfmFirmwareUpdate::btnUpdateFirmwareClick()
     if (StepRuns(*this, driver.GetECRStatus()))
         CheckConnectionType();
     if (StepRuns(*this, driver.FNGetVersion()) && !IsFNCompatibleToFFD12(driver.FNSoftVersion()))
-        Warn(this, {"Установленная в ККТ версия ФН скорее всего", "несовместима c прошивкой для ФФД 1.2.",
-                    "Если вы пытаетесь установить прошивку ", "для ФФД 1.2, то это может привести к ",
-                    "блокировке ККТ.", "Вы уверены, что хотите продолжить?"});
+        Warn(this, {N_("Установленная в ККТ версия ФН скорее всего"), N_("несовместима c прошивкой для ФФД 1.2."),
+                    N_("Если вы пытаетесь установить прошивку "), N_("для ФФД 1.2, то это может привести к "),
+                    N_("блокировке ККТ."), N_("Вы уверены, что хотите продолжить?")});
     if (StepRuns(*this, driver.GetECRStatus()) && driver.ECRMode() != kShiftClosed)
-        Warn(this, {"Смена не закрыта. Продолжить?"});
+        Warn(this, {N_("Смена не закрыта. Продолжить?")});
     driver.setUpdateFirmwareMethod(cbUpdateMethod->currentIndex());
     driver.setFileName(EditText(edtFileName));
     driver.UpdateFirmware(); // the first poll shows how it went
