@@ -4,6 +4,8 @@
 #include "untDriver.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QStringListModel>
 #include <QWidget>
 
 TSiteLock::TSiteLock(QWidget* page)
@@ -43,10 +45,15 @@ bool TWorkerStep::Acquired() const { return FSession && FSession->Acquired(); }
 
 void FillComPorts(QComboBox* combo)
 {
+    // One list of the 256 ports serves every port combo box of the program.
+    static QStringListModel* ports = [] {
+        QStringList names;
+        for (int port = 1; port <= 256; ++port)
+            names << QStringLiteral("COM%1").arg(port);
+        return new QStringListModel(names, QCoreApplication::instance());
+    }();
     const int index = combo->currentIndex();
-    combo->clear();
-    for (int port = 1; port <= 256; ++port)
-        combo->addItem(QStringLiteral("COM%1").arg(port), port);
+    combo->setModel(ports);
     combo->setCurrentIndex(index < 0 ? 0 : index);
 }
 

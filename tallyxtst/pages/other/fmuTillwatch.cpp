@@ -49,20 +49,10 @@ TfmTillwatch::TfmTillwatch(QWidget* owner) : TPage(owner)
 {
     setObjectName("fmTillwatch");
     setWindowTitle("Tillwatch");
-    FTCPServer = new QTcpServer(this);
-    FUDPServer = new QUdpSocket(this);
-    // Listeners on this computer's own addresses: no system proxy lookup.
-    FTCPServer->setProxy(QNetworkProxy::NoProxy);
-    FUDPServer->setProxy(QNetworkProxy::NoProxy);
-    connect(FTCPServer, &QTcpServer::newConnection, this, [this] { ClientConnected(); });
-    connect(FUDPServer, &QUdpSocket::readyRead, this, [this] { DatagramsArrived(); });
     auto* layout = new QHBoxLayout(this);
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName("Memo");
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font("Courier New");
-    font.setStyleHint(QFont::Monospace);
-    Memo->setFont(font);
     Memo->setMaximumBlockCount(kMaxMemoLines);
     layout->addWidget(Memo, 1);
     layout->addWidget(CreateControls());
@@ -70,6 +60,30 @@ TfmTillwatch::TfmTillwatch(QWidget* owner) : TPage(owner)
 }
 
 TfmTillwatch::~TfmTillwatch() { CloseClients(); }
+
+void TfmTillwatch::showEvent(QShowEvent* event)
+{
+    TPage::showEvent(event);
+    if (FFontSet) // looking the font up costs the start-up: done when first shown
+        return;
+    FFontSet = true;
+    QFont font("Courier New");
+    font.setStyleHint(QFont::Monospace);
+    Memo->setFont(font);
+}
+
+void TfmTillwatch::CreateListeners()
+{
+    if (FTCPServer)
+        return;
+    FTCPServer = new QTcpServer(this);
+    FUDPServer = new QUdpSocket(this);
+    // Listeners on this computer's own addresses: no system proxy lookup.
+    FTCPServer->setProxy(QNetworkProxy::NoProxy);
+    FUDPServer->setProxy(QNetworkProxy::NoProxy);
+    connect(FTCPServer, &QTcpServer::newConnection, this, [this] { ClientConnected(); });
+    connect(FUDPServer, &QUdpSocket::readyRead, this, [this] { DatagramsArrived(); });
+}
 
 QWidget* TfmTillwatch::CreateControls()
 {
@@ -115,6 +129,8 @@ QWidget* TfmTillwatch::CreateControls()
 
 quint16 TfmTillwatch::ListeningPort() const
 {
+    if (!FTCPServer)
+        return 0;
     if (FTCPServer->isListening())
         return FTCPServer->serverPort();
     if (FUDPServer->state() == QAbstractSocket::BoundState)
@@ -124,6 +140,7 @@ quint16 TfmTillwatch::ListeningPort() const
 
 void TfmTillwatch::btnOpenPortClick()
 {
+    CreateListeners();
     FLineCount = 0;
     lblLineCount->setText("0");
     if (rbTCP->isChecked()) {
@@ -142,8 +159,10 @@ void TfmTillwatch::btnOpenPortClick()
 
 void TfmTillwatch::btnClosePortClick()
 {
-    FUDPServer->close();
-    FTCPServer->close();
+    if (FTCPServer) {
+        FUDPServer->close();
+        FTCPServer->close();
+    }
     CloseClients();
     btnClosePort->setEnabled(false);
     btnOpenPort->setEnabled(true);

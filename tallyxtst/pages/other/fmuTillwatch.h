@@ -45,8 +45,13 @@ public:
     // The memo keeps at most this many lines; older lines leave at the top.
     static constexpr int kMaxMemoLines = 100000;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* CreateControls();
+    // The two listeners, created at the first "Открыть порт".
+    void CreateListeners();
     void btnOpenPortClick();
     void btnClosePortClick();
     void btnSaveDataClick();
@@ -59,8 +64,9 @@ private:
     QString GetLineData(const std::string& line) const;
     void CloseClients();
 
-    QTcpServer* FTCPServer;
-    QUdpSocket* FUDPServer;
+    QTcpServer* FTCPServer = nullptr;
+    QUdpSocket* FUDPServer = nullptr;
+    bool FFontSet = false;
     std::map<QTcpSocket*, TLineAssembler> FClients;
     int64_t FLineCount = 0;
 };

@@ -28,6 +28,19 @@ TfmDateTime::TfmDateTime(QWidget* owner) : TPage(owner)
     setWindowTitle("Дата и время");
     auto* layout = new QVBoxLayout(this);
 
+    layout->addWidget(CreateDateBox());
+    layout->addWidget(CreateTimeBox());
+    layout->addWidget(CreateCurrentBox());
+    layout->addStretch(1);
+    Timer = new QTimer(this);
+    Timer->setObjectName("Timer");
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    TranslatePage();
+}
+
+QWidget* TfmDateTime::CreateDateBox()
+{
     auto* dateBox = new QGroupBox("Дата", this);
     dateBox->setObjectName("gbDate");
     auto* dateRow = new QHBoxLayout(dateBox);
@@ -52,8 +65,11 @@ TfmDateTime::TfmDateTime(QWidget* owner) : TPage(owner)
         driver.setDate(dateValue(dtpDate->date()));
         driver.ConfirmDate();
     }));
-    layout->addWidget(dateBox);
+    return dateBox;
+}
 
+QWidget* TfmDateTime::CreateTimeBox()
+{
     auto* timeBox = new QGroupBox("Время", this);
     timeBox->setObjectName("gbTime");
     auto* timeRow = new QHBoxLayout(timeBox);
@@ -73,8 +89,11 @@ TfmDateTime::TfmDateTime(QWidget* owner) : TPage(owner)
         driver.setTime(timeValue(dtpTime->time()));
         driver.SetTime();
     }));
-    layout->addWidget(timeBox);
+    return timeBox;
+}
 
+QWidget* TfmDateTime::CreateCurrentBox()
+{
     auto* nowBox = new QGroupBox("Текущие дата и время", this);
     nowBox->setObjectName("gbCurrent");
     auto* nowRow = new QHBoxLayout(nowBox);
@@ -83,13 +102,7 @@ TfmDateTime::TfmDateTime(QWidget* owner) : TPage(owner)
     nowRow->addWidget(lblDateTime, 1);
     nowRow->addWidget(AddDriverButton(nowBox, "btnSetCurrentDateTime", "Установить текущие дату и время", "SetDate",
                                       [this] { btnSetCurrentDateTimeClick(); }));
-    layout->addWidget(nowBox);
-    layout->addStretch(1);
-    Timer = new QTimer(this);
-    Timer->setObjectName("Timer");
-    Timer->setInterval(1000);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    TranslatePage();
+    return nowBox;
 }
 
 void TfmDateTime::showEvent(QShowEvent* event)

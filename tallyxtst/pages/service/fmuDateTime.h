@@ -23,6 +23,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* CreateDateBox();
+    QWidget* CreateTimeBox();
+    QWidget* CreateCurrentBox();
     void btnSetCurrentDateTimeClick();
     void TimerTimer();
 };
