@@ -1,5 +1,6 @@
 #include "PageList.h"
 
+#include "fmu2DBarcode.h"
 #include "fmuAuthKey.h"
 #include "fmuCommand.h"
 #include "fmuConnection.h"
@@ -18,13 +19,29 @@
 #include "fmuFNTag.h"
 #include "fmuFindDevice.h"
 #include "fmuFirmwareUpdate.h"
+#include "fmuFont.h"
 #include "fmuLoader.h"
 #include "fmuLogicDevice.h"
+#include "fmuPDF417.h"
+#include "fmuPresenter.h"
+#include "fmuPrintAttribute.h"
+#include "fmuPrintBarcode.h"
+#include "fmuPrintBarcodePrinter.h"
+#include "fmuPrintBuffer.h"
+#include "fmuPrintHeader.h"
+#include "fmuPrintImage.h"
+#include "fmuPrintImage2.h"
+#include "fmuPrintLine.h"
+#include "fmuPrintOperations.h"
 #include "fmuPrintServer.h"
+#include "fmuPrintTest.h"
+#include "fmuPrintText.h"
 #include "fmuQuill.h"
 #include "fmuReadDump.h"
 #include "fmuReboot.h"
 #include "fmuResetSettings.h"
+#include "fmuSDCard.h"
+#include "fmuTable.h"
 #include "fmuTest.h"
 #include "fmuTestEncoding.h"
 #include "fmuTillwatch.h"
@@ -63,31 +80,31 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"Печать текста",
          {
-             {"TfmPrintText", "Текст", {}},
-             {"TfmPrintHeader", "Клише", {}},
-             {"TfmPrintAttribute", "Реквизиты", {}},
-             {"TfmPrintBuffer", "Буфер", {}},
-             {"TfmPrintOperations", "Операции", {}},
-             {"TfmPrintTest", "Тесты", {}},
+             {"TfmPrintText", "Текст", MakePage<TfmPrintText>},
+             {"TfmPrintHeader", "Клише", MakePage<TfmPrintHeader>},
+             {"TfmPrintAttribute", "Реквизиты", MakePage<TfmPrintAttribute>},
+             {"TfmPrintBuffer", "Буфер", MakePage<TfmPrintBuffer>},
+             {"TfmPrintOperations", "Операции", MakePage<TfmPrintOperations>},
+             {"TfmPrintTest", "Тесты", MakePage<TfmPrintTest>},
              {"TfmTestEncoding", "Кодировки", MakePage<TfmTestEncoding>},
          }},
         {"Печать графики",
          {
-             {"TfmPrintImage", "Изображение", {}},
-             {"TfmPrintImage2", "Изображение из файла", {}},
-             {"TfmPrintBarcode", "Штрихкод", {}},
-             {"TfmPrintBarcodePrinter", "Штрихкод 2", {}},
-             {"TfmPrintLine", "Линия", {}},
-             {"Tfm2DBarcode", "2D штрихкод", {}},
-             {"TfmPDF417", "PDF417", {}},
+             {"TfmPrintImage", "Изображение", MakePage<TfmPrintImage>},
+             {"TfmPrintImage2", "Изображение из файла", MakePage<TfmPrintImage2>},
+             {"TfmPrintBarcode", "Штрихкод", MakePage<TfmPrintBarcode>},
+             {"TfmPrintBarcodePrinter", "Штрихкод 2", MakePage<TfmPrintBarcodePrinter>},
+             {"TfmPrintLine", "Линия", MakePage<TfmPrintLine>},
+             {"Tfm2DBarcode", "2D штрихкод", MakePage<Tfm2DBarcode>},
+             {"TfmPDF417", "PDF417", MakePage<TfmPDF417>},
          }},
         {"Параметры устройства",
          {
-             {"TfmTable", "Таблицы", {}},
+             {"TfmTable", "Таблицы", MakePage<TfmTable>},
              {"TfmTotalizers", "Регистры", {}},
              {"TfmCashTotalizer", "Денежные регистры", {}},
              {"TfmWorkTotalizer", "Операционные регистры", {}},
-             {"TfmFont", "Шрифты", {}},
+             {"TfmFont", "Шрифты", MakePage<TfmFont>},
              {"TfmWares", "Товары", {}},
              {"TfmLoader", "Загрузчик", MakePage<TfmLoader>},
              {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
@@ -102,7 +119,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmResetSettings", "Обнуление", MakePage<TfmResetSettings>},
              {"TfmReadDump", "Дамп", MakePage<TfmReadDump>},
              {"TfmCashDrawer", "Денежный ящик", {}},
-             {"TfmSDCard", "SD-карта", {}},
+             {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", MakePage<TfmAuthKey>},
              {"TfmServiceKorvid", "Корвид", {}},
              {"TfmReboot", "Перезагрузка", MakePage<TfmReboot>},
@@ -120,7 +137,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFindDevice", "Поиск устройства", MakePage<TfmFindDevice>},
              {"TfmPrintServer", "Сервер печати", MakePage<TfmPrintServer>},
              {"TfmTillwatch", "Tillwatch", MakePage<TfmTillwatch>},
-             {"TfmPresenter", "Презентер", {}},
+             {"TfmPresenter", "Презентер", MakePage<TfmPresenter>},
              {"TfmIBMPrinter", "Принтер IBM", {}},
              {"TfmCommand", "Команда", MakePage<TfmCommand>},
              {"TfmCashCore", "CashCore", {}},
