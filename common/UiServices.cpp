@@ -28,7 +28,9 @@ public:
     }
     bool confirm(QWidget* parent, const QString& caption, const QString& text) override
     {
-        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        // The safe answer is the default: Enter never confirms a destructive step.
+        return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
     }
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override
     {

@@ -244,6 +244,7 @@ TEST_F(ConnectionPages, CommandScanAsksFirstListsUnsupportedCodesAndStopsAtANega
         return code == "0A" || code == "FF" ? 55 : 0;
     });
     click(page, "btnUnsupported");
+    EXPECT_EQ(ui.messages.size(), 2); // asked again
     EXPECT_EQ(memoText(page.memOut), "Неподдерживаемые команды\n0A\nFF");
     EXPECT_EQ(fake->callCount(TallyxMethod::ExchangeBytes), 255);
 
@@ -353,4 +354,22 @@ TEST_F(ExtendedServicePage, OsuAnswersAndTheBoardFirmware)
     answer("FE 00 32 2E 31 00 00");
     click(page, "btnFwVersion");
     EXPECT_EQ(page.edtFwVersion->text(), "2.1");
+}
+
+TEST_F(ConnectionPages, LoopsOnTheUserInterfaceThreadLockTheRestOfTheWindow)
+{
+    QWidget window;
+    auto* other = new QPushButton("other page", &window);
+    auto* off = new QPushButton("off before", &window);
+    off->setEnabled(false);
+    auto* page = new TfmCommand(&window);
+    bool lockedInside = false;
+    fake->onCall(TallyxMethod::ExchangeBytes, [&](TFakeTallyx&) {
+        lockedInside = !other->isEnabled() && page->isEnabled();
+        return 0;
+    });
+    click(*page, "btnUnsupported");
+    EXPECT_TRUE(lockedInside); // a click elsewhere cannot start an operation inside the scan
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_FALSE(off->isEnabled()); // what was off stays off
 }
