@@ -12,8 +12,12 @@
 #include "fmuExtendedService.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
+#include "fmuFNArchive.h"
 #include "fmuFNCheckAttributes.h"
+#include "fmuFNData.h"
 #include "fmuFNFiscalization.h"
+#include "fmuFNKTN.h"
+#include "fmuFNKTN2.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
@@ -37,10 +41,12 @@
 #include "fmuPrintTest.h"
 #include "fmuPrintText.h"
 #include "fmuQuill.h"
+#include "fmuRNM.h"
 #include "fmuReadDump.h"
 #include "fmuReboot.h"
 #include "fmuResetSettings.h"
 #include "fmuSDCard.h"
+#include "fmuServiceKorvid.h"
 #include "fmuTable.h"
 #include "fmuTest.h"
 #include "fmuTestEncoding.h"
@@ -59,10 +65,10 @@ const std::vector<TPageGroup>& PageGroups()
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
-             {"TfmFNData", "Данные", {}},
+             {"TfmFNData", "Данные", MakePage<TfmFNData>},
              {"TfmFNOFD", "ОФД", {}},
-             {"TfmFNArchive", "Архив ФН", {}},
-             {"TfmRNM", "РНМ", {}},
+             {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
+             {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
         {"ФН чеки (ФФД 1.05-1.2)",
          {
@@ -70,8 +76,8 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmFNCheckAttributes", "Атрибуты чека", MakePage<TfmFNCheckAttributes>},
              {"TfmFNTag", "Теги ОФД", MakePage<TfmFNTag>},
              {"TfmFNOperation2", "Чек коррекции (ФФД 1.05)", MakePage<TfmFNOperation2>},
-             {"TfmFNKTN", "КТ", {}},
-             {"TfmFNKTN2", "КТ 2", {}},
+             {"TfmFNKTN", "КТ", MakePage<TfmFNKTN>},
+             {"TfmFNKTN2", "КТ 2", MakePage<TfmFNKTN2>},
              {"TfmFNAgent", "Агент", MakePage<TfmFNAgent>},
          }},
         {"Отчеты",
@@ -121,7 +127,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmCashDrawer", "Денежный ящик", {}},
              {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
              {"TfmAuthKey", "Авторизация", MakePage<TfmAuthKey>},
-             {"TfmServiceKorvid", "Корвид", {}},
+             {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
              {"TfmReboot", "Перезагрузка", MakePage<TfmReboot>},
          }},
         {"БД чеков",

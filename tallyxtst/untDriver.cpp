@@ -14,8 +14,9 @@ namespace {
 
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
-// A plain mutex polled with try_lock: timed locks are invisible to ThreadSanitizer.
+// A plain mutex polled with try_lock: ThreadSanitizer follows it (it misreads the timed lock).
 std::mutex gSessionMutex;
+std::atomic<int> gSessionWaiters{0};
 std::atomic<std::thread::id> gSessionOwner;
 
 bool isBusy(int code) { return code == 80 || code == 75; }
@@ -331,11 +332,17 @@ TDriverSession::TDriverSession(int waitMs)
         return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
-    while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!(FAcquired = gSessionMutex.try_lock())) {
+        ++gSessionWaiters;
+        while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --gSessionWaiters;
+    }
     if (FAcquired)
         gSessionOwner = std::this_thread::get_id();
 }
+
+bool TDriverSession::OthersWaiting() { return gSessionWaiters.load() > 0; }
 
 TDriverSession::~TDriverSession()
 {
