@@ -8,11 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-// Error codes of the serial layer and the link protocols.
+// Error codes of the serial layer and the link protocols, and the server's own.
 inline constexpr int32_t E_NOCONNECTION = -1;    // "Нет связи"
 inline constexpr int32_t E_PORTUNAVAILABLE = -2; // "СOM порт недоступен"
 inline constexpr int32_t E_PORTBUSY = -3;        // "СOM порт занят другим приложением"
 inline constexpr int32_t E_INVALIDDATA = -8;     // "Неверный формат данных"
+inline constexpr int32_t E_PORTLOCKED = -18;     // "Порт заблокирован": another client holds the lock
 
 // Message texts (the first letter of both port texts is the Cyrillic С).
 inline constexpr const char* SNoConnection = "Нет связи";

@@ -37,7 +37,7 @@ void FullSession(ILodestar& a, ILodestar& b, int port, TFakeRegister& reg)
 
     EXPECT_EQ(b.Connect(99, "Kestrel", "DESK2"), 0);
     EXPECT_EQ(b.OpenPort(port, 1, 100), 0);
-    EXPECT_EQ(b.LockPort(port), -18);
+    EXPECT_EQ(b.LockPort(port), E_PORTLOCKED);
     EXPECT_EQ(b.ResultDescription(), "Порт заблокирован DESK1.1234.'TallyxTst'");
     EXPECT_EQ(b.ResultCode(), 0);
     EXPECT_EQ(b.SendData(1000, "11", code), "11001122"); // the lock is advisory
