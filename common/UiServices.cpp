@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
@@ -21,6 +22,14 @@ public:
     {
         const int answer = CreateMessageBox(parent, caption, text, kind)->exec();
         return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
+    }
+    bool chooseFont(QWidget* parent, QFont& font) override
+    {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+        if (ok)
+            font = chosen;
+        return ok;
     }
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override
     {

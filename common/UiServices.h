@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,13 @@ public:
     {
         (void)dir;
         return getSaveFileName(parent, caption, filter);
+    }
+    // A font dialog starting with font; on confirmation font is the chosen one.
+    virtual bool chooseFont(QWidget* parent, QFont& font)
+    {
+        (void)parent;
+        (void)font;
+        return false;
     }
     virtual bool openUrl(const QString& url) = 0;
     virtual void sleepMs(int ms) = 0;
