@@ -491,21 +491,18 @@ void TfmMain::SetTab(int index)
 void TfmMain::FitListBoxToNames()
 {
     // Each item shows its whole name: the list takes the widest one (at least its design width),
-    // and the window grows so that the page area keeps its size and no group page squeezes the
-    // list (UpdateListBox).
+    // and the window grows by as much, and at least to hold the widest page beside it (the page
+    // layout test holds every page to kPageAreaWidth). No page is laid out here: that waits for
+    // its first show.
     const int margin = 2 * (ListBox->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBox) + 1);
     int widest = 0;
-    int pageMinWidth = 0;
-    for (int i = 0; i < ListBox->count(); ++i) {
+    for (int i = 0; i < ListBox->count(); ++i)
         widest = qMax(widest, ListBox->fontMetrics().horizontalAdvance(ListBox->item(i)->text()) + margin);
-        if (auto* group = qobject_cast<QWidget*>(ListBox->item(i)->data(Qt::UserRole).value<QObject*>()))
-            pageMinWidth = qMax(pageMinWidth, group->minimumSizeHint().width());
-    }
     const int needed = widest + 2 * ListBox->frameWidth() + ListBox->verticalScrollBar()->sizeHint().width();
     FListBoxWidth = qMax(kListBoxDesignWidth, needed);
     ListBox->setMaximumWidth(qMax(ListBox->maximumWidth(), FListBoxWidth));
     const int windowWidth =
-        qMax(width() + FListBoxWidth - kListBoxDesignWidth, FListBoxWidth + kListBoxSlack + pageMinWidth);
+        qMax(width() + FListBoxWidth - kListBoxDesignWidth, FListBoxWidth + kListBoxSlack + kPageAreaWidth);
     if (windowWidth > width()) {
         resize(windowWidth, height());
         if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -100,7 +100,8 @@ private:
     bool FParamsLoaded = false;
     static constexpr int kListBoxDesignWidth = 165;
     static constexpr int kListBoxDragLimit = 200;
-    static constexpr int kListBoxSlack = 20; // kept between the list's and the page's widths
+    static constexpr int kListBoxSlack = 20;   // kept between the list's and the page's widths
+    static constexpr int kPageAreaWidth = 730; // the widest page's minimum width
     int FListBoxWidth = kListBoxDesignWidth;
     // The saved outer geometry, applied once the window frame is known (at the first show).
     std::optional<QRect> FSavedGeometry;
