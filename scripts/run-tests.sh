@@ -27,8 +27,9 @@ tsan_tests=(test_qt_units test_logfile test_serialport test_wizard_parts test_wi
   test_tallyxtst_worker_pages test_tallyxtst_tillwatch)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_TSAN=ON -DVELLUMARK_SANITIZE=OFF >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${tsan_tests[@]}"
-# Each test program runs whole, several at a time; a report of the sanitizer fails it.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
+# Each test program runs whole, several at a time; a report of the sanitizer fails it. Pages
+# start helper programs (systemctl, avahi-browse): a child that execs at once is fine.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp"
 printf '%s\n' "${tsan_tests[@]}" | xargs -P "$jobs" -I{} sh -c \
   'build/tsan/bin/{} >build/tsan/{}.log 2>&1 || { cat build/tsan/{}.log; echo "{}: FAILED under ThreadSanitizer"; exit 255; }'
 
