@@ -1,12 +1,10 @@
 #pragma once
 
+#include "LangUtils.h"
+
 #include <QString>
 
 class QObject;
-
-// Marks a text for the catalogue where it is written and leaves it as it is: the text is
-// translated later (TranslateComponent, GetResText). scripts/update-po.sh extracts it.
-#define N_(text) text
 
 // A resource text after the translation layer, for Qt code.
 QString GetResText(const char* text);

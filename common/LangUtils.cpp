@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -151,13 +152,24 @@ void ResetLanguage()
     gLanguage.reset();
 }
 
+std::string CatalogueFolder()
+{
+    const std::string folder = executableFolder();
+    struct stat info
+    {};
+    const std::string beside = folder + "/locale";
+    if (::stat(beside.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return beside;
+    return folder + "/" VM_LOCALE_FROM_BIN;
+}
+
 void BindCatalogue(const std::string& domain)
 {
     const std::string lang = GetLanguage();
     std::lock_guard lock(gMutex);
     gDomain = domain;
     selectMessagesLanguage(lang);
-    ::bindtextdomain(domain.c_str(), (executableFolder() + "/locale").c_str());
+    ::bindtextdomain(domain.c_str(), CatalogueFolder().c_str());
     ::bind_textdomain_codeset(domain.c_str(), "UTF-8");
     ::textdomain(domain.c_str()); // also drops translations cached for an earlier language
 }

@@ -13,9 +13,16 @@ std::string GetLanguage();
 void SetLanguage(const std::string& lang);
 // Forgets the held language (the next GetLanguage reads the file again).
 void ResetLanguage();
-// Binds the catalogue domain of this program to the "locale" folder beside the executable
-// and selects the held language.
+// Where the catalogues are: the "locale" folder beside the executable (the build tree), else
+// the installed catalogues' folder relative to it ("<prefix>/share/locale").
+std::string CatalogueFolder();
+// Binds the catalogue domain of this program to CatalogueFolder() and selects the held
+// language.
 void BindCatalogue(const std::string& domain);
+// Marks a text for the catalogue where it is written and leaves it as it is: the text is
+// translated later (TranslateComponent, GetRes). scripts/update-po.sh extracts it.
+#define N_(text) text
+
 // The text after the translation layer (UTF-8).
 std::string GetRes(const char* text);
 inline std::string GetRes(const std::string& text) { return GetRes(text.c_str()); }

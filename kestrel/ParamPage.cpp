@@ -1,6 +1,5 @@
 #include "ParamPage.h"
 
-#include "Abort.h"
 #include "BaseForm.h"
 #include "UiServices.h"
 
@@ -129,16 +128,4 @@ QFont CourierFont()
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
-}
-
-bool RunGuarded(QWidget* parent, const std::function<void()>& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Ui().showError(parent, QString::fromUtf8(e.what()));
-    }
-    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShowErrors.h"
+
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -99,7 +101,3 @@ private:
 QFont CourierFont();
 // The pages' large text: the widget's font at 16 pixels.
 void SetPageFont(QWidget* widget);
-
-// Runs a handler: an error goes to an error box, a silent abort shows nothing. False when the
-// body raised.
-bool RunGuarded(QWidget* parent, const std::function<void()>& body);

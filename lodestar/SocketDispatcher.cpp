@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -425,6 +426,11 @@ TSocketDispatcher::~TSocketDispatcher()
     FTcp = nullptr;
     delete FLocal;
     FLocal = nullptr;
+    if (FInherited) {
+        ::close(static_cast<int>(FInherited->socket()));
+        delete FInherited;
+        FInherited = nullptr;
+    }
     CloseConnections();
     // The closed connections are children: they go with this object.
     FConnections.clear();
@@ -455,6 +461,28 @@ bool TSocketDispatcher::ListenTcp(int port, QString* error)
     return true;
 }
 
+bool TSocketDispatcher::ListenInherited(int socket, QString* error)
+{
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) {
+        if (error)
+            *error = GetResText("Не удается открыть сокет %1: %2")
+                         .arg(socket)
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    FInherited = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(FInherited, &QSocketNotifier::activated, this, [this, socket] {
+        for (;;) {
+            const int accepted = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted < 0)
+                return; // EAGAIN: no more waiting clients; other errors end this round only
+            AddConnection(accepted);
+        }
+    });
+    return true;
+}
+
 bool TSocketDispatcher::ListenLocal(const QString& path, QString* error)
 {
     {
@@ -480,7 +508,10 @@ bool TSocketDispatcher::ListenLocal(const QString& path, QString* error)
     return true;
 }
 
-bool TSocketDispatcher::Active() const { return (FTcp && FTcp->isListening()) || (FLocal && FLocal->isListening()); }
+bool TSocketDispatcher::Active() const
+{
+    return (FTcp && FTcp->isListening()) || (FLocal && FLocal->isListening()) || FInherited;
+}
 
 int TSocketDispatcher::ServerPort() const { return FTcp ? FTcp->serverPort() : 0; }
 

@@ -130,6 +130,9 @@ public:
     // Listens on a Unix socket at path (mode 0600). A path that another server answers on is
     // not taken over; a stale one is replaced.
     bool ListenLocal(const QString& path, QString* error);
+    // Accepts on a listening Unix socket handed over by the service manager. Its file stays
+    // where it is when the listener goes (the service manager owns it).
+    bool ListenInherited(int socket, QString* error);
 
     bool Active() const;
     // The port asked for, and the one listened on.
@@ -170,6 +173,7 @@ private:
     TSocketLimits FLimits;
     QTcpServer* FTcp = nullptr;
     QLocalServer* FLocal = nullptr;
+    QSocketNotifier* FInherited = nullptr;
     QTimer* FIdleTimer = nullptr;
     int FRequestedPort = 0;
     QString FLocalPath;

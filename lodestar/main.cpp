@@ -5,6 +5,7 @@
 #include "LodestarLib.h"
 #include "LogFile.h"
 #include "ServerSettings.h"
+#include "SocketActivation.h"
 #include "SocketDispatcher.h"
 #include "fmuMain.h"
 
@@ -27,6 +28,15 @@ QString registrationSwitch(const QStringList& args)
             return name;
     }
     return {};
+}
+
+// What the system adds to the command line of a server it starts for a client.
+const char* const kStartedForClientSwitch = "-Embedding";
+
+void reportListenFailure(const QString& error)
+{
+    GetLogFile()->Error(error.toStdString());
+    std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -52,13 +62,20 @@ int main(int argc, char** argv)
         localLimits.IdleTimeoutMs = 0;
         TSocketDispatcher localServer(localLimits);
         QString error;
-        const QString path = DefaultLocalSocketPath(&error);
-        if (path.isEmpty() || !localServer.ListenLocal(path, &error)) {
-            GetLogFile()->Error(error.toStdString());
-            std::fprintf(stderr, "Lodestar: %s\n", error.toLocal8Bit().constData());
+        QStringList settingsArgs = args;
+        if (const int inherited = TakeInheritedListenSocket(); inherited >= 0) {
+            // Started on demand for a client, as the system starts a COM server: the
+            // command-line settings apply and are not saved.
+            settingsArgs << kStartedForClientSwitch;
+            if (!localServer.ListenInherited(inherited, &error))
+                reportListenFailure(error);
+        } else {
+            const QString path = DefaultLocalSocketPath(&error);
+            if (path.isEmpty() || !localServer.ListenLocal(path, &error))
+                reportListenFailure(error);
         }
 
-        TfmMain fmMain(args);
+        TfmMain fmMain(settingsArgs);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
         return app.exec();

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
+bash scripts/check-format.sh
+
 cmake -S . -B build/test64 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_SANITIZE=ON >/dev/null
 cmake --build build/test64 -j"$jobs"
 ctest --test-dir build/test64 -j"$jobs" --output-on-failure --timeout 600

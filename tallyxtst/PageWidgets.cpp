@@ -1,21 +1,19 @@
 #include "PageWidgets.h"
 
-#include <QFrame>
-
-#include <QScrollArea>
-
-#include "Abort.h"
 #include "ReportText.h"
+#include "ShowErrors.h"
 #include "UiServices.h"
 #include "untUtil.h"
 
 #include <QComboBox>
 #include <QFont>
+#include <QFrame>
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <exception>
 
@@ -114,14 +112,8 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setToolTip(hint);
-    QObject::connect(button, &QPushButton::clicked, button, [button, body = std::move(body)] {
-        try {
-            body();
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            Ui().showError(button->window(), QString::fromStdString(e.what()));
-        }
-    });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, body = std::move(body)] { RunGuarded(button->window(), body); });
     if (parent->layout())
         parent->layout()->addWidget(button);
     return button;

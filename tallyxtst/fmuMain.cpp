@@ -6,6 +6,7 @@
 #include "MakerInfo.h"
 #include "PageList.h"
 #include "Registry.h"
+#include "ShowErrors.h"
 #include "StringUtils.h"
 #include "UiServices.h"
 #include "VersionInfo.h"
@@ -217,18 +218,18 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     auto* info = new QGridLayout(pnlInfo);
     info->setContentsMargins(4, 2, 4, 2);
     info->setVerticalSpacing(2);
-    info->addWidget(infoLabel(pnlInfo, "Результат:", edtResult), 0, 0);
+    info->addWidget(infoLabel(pnlInfo, N_("Результат:"), edtResult), 0, 0);
     info->addWidget(edtResult, 0, 1, 1, 3);
-    info->addWidget(infoLabel(pnlInfo, "Пароль:", edtPassword), 0, 4);
+    info->addWidget(infoLabel(pnlInfo, N_("Пароль:"), edtPassword), 0, 4);
     info->addWidget(edtPassword, 0, 5);
-    info->addWidget(infoLabel(pnlInfo, "Передано:", edtInput), 1, 0);
+    info->addWidget(infoLabel(pnlInfo, N_("Передано:"), edtInput), 1, 0);
     info->addWidget(edtInput, 1, 1);
-    info->addWidget(infoLabel(pnlInfo, "Время:", edtTime), 1, 2);
+    info->addWidget(infoLabel(pnlInfo, N_("Время:"), edtTime), 1, 2);
     info->addWidget(edtTime, 1, 3);
     info->addWidget(btnProperties, 1, 4, 1, 2);
-    info->addWidget(infoLabel(pnlInfo, "Принято:", edtOutput), 2, 0);
+    info->addWidget(infoLabel(pnlInfo, N_("Принято:"), edtOutput), 2, 0);
     info->addWidget(edtOutput, 2, 1);
-    info->addWidget(infoLabel(pnlInfo, "Оператор:", edtOperator), 2, 2);
+    info->addWidget(infoLabel(pnlInfo, N_("Оператор:"), edtOperator), 2, 2);
     info->addWidget(edtOperator, 2, 3);
     info->addWidget(btnClose, 2, 4, 1, 2);
     info->setColumnStretch(1, 3);
@@ -271,17 +272,7 @@ TfmMain::~TfmMain()
     FreeDriver();
 }
 
-bool TfmMain::Step(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Ui().showError(this, QString::fromStdString(e.what()));
-    }
-    return false;
-}
+bool TfmMain::Step(const std::function<void()>& step) { return RunGuarded(this, step); }
 
 void TfmMain::FormCreate()
 {

@@ -331,4 +331,4 @@ TDriverSession::~TDriverSession()
         gSessionMutex.unlock();
 }
 
-std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : "[нет]"); }
+std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : N_("[нет]")); }

@@ -1,6 +1,7 @@
 #include "untPages.h"
 
 #include "LangTranslate.h"
+#include "ShowErrors.h"
 #include "UiServices.h"
 #include "untDriver.h"
 
@@ -81,12 +82,7 @@ void TPage::RunOperation(const std::function<void()>& body)
         return;
     }
     EnableButtons(false);
-    try {
-        body();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        Ui().showError(this, QString::fromStdString(e.what()));
-    }
+    RunGuarded(this, body);
     EnableButtons(true);
 }
 

@@ -1,5 +1,6 @@
 #include "Abort.h"
 #include "FakeTallyx.h"
+#include "PageList.h"
 #include "RNMUtil.h"
 #include "UiServices.h"
 #include "fmuEnterSerial.h"
@@ -14,12 +15,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -868,4 +871,31 @@ TEST_F(WizardFlow, ReportPageWidthPrintAndSave)
     ui.saveFileName = dir.filePath("missing/reg.txt");
     page->btnSaveClick();
     EXPECT_EQ(ui.messages.size(), 1);
+}
+
+// The pages move on by class name in strings, and an unknown name falls back to the first page:
+// every page class named in the wizard's sources must be a row of the page list.
+TEST(WizardPageNames, EveryNamedPageClassIsInThePageList)
+{
+    std::set<std::string> listed;
+    for (const TWizardPageEntry& entry : WizardPages()) {
+        listed.insert(entry.className);
+        if (entry.baseClassName)
+            listed.insert(entry.baseClassName); // a page is also of its shared form's class
+    }
+    const QString root = QStringLiteral(KESTREL_SOURCE_DIR);
+    const QRegularExpression literal(QStringLiteral("\"(Tfm[A-Za-z0-9_]+)\""));
+    int named = 0;
+    QDirIterator it(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = literal.globalMatch(text); match.hasNext();) {
+            const std::string name = match.next().captured(1).toStdString();
+            ++named;
+            EXPECT_TRUE(listed.count(name)) << name << " in " << file.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(named, 30);
 }

@@ -57,12 +57,12 @@ std::string KeysInfrastructureText(const std::string& fmSoftVersion)
         char letter;
         const char* text;
     } kInfra[] = {
-        {'W', "инфраструктура zorna work"},
-        {'T', "инфраструктура zorna test"},
-        {'N', "инфраструктура orvane"},
-        {'P', "инфраструктура orvane промежуточная "},
+        {'W', N_("инфраструктура zorna work")},
+        {'T', N_("инфраструктура zorna test")},
+        {'N', N_("инфраструктура orvane")},
+        {'P', N_("инфраструктура orvane промежуточная ")},
     };
-    const char* text = "неизвестная инфраструктура";
+    const char* text = N_("неизвестная инфраструктура");
     for (const auto& row : kInfra)
         if (fmSoftVersion.find(row.letter) != std::string::npos)
             text = row.text;
@@ -104,7 +104,7 @@ std::string UpdateKeysErrorCodeToStr(int code, int updateKeysStatus)
 std::string FMRecordTypeToStr(int recordType)
 {
     // Resource texts shown untranslated.
-    return recordType == 0 ? "Фиск./активиз. ЭКЛЗ" : "Сменный итог";
+    return recordType == 0 ? N_("Фиск./активиз. ЭКЛЗ") : N_("Сменный итог");
 }
 
 std::string GetSerial(TDriver& driver)
@@ -121,22 +121,22 @@ std::string GetSerial(TDriver& driver)
 void AddDeviceFlags(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps)
 {
     static const TFlagRow kFlags[] = {
-        {"Увеличенная точность количества", &TVmTallyx::QuantityPointPosition, false},
-        {"Бумага на выходе из накопителя", &TVmTallyx::PresenterOut, false},
-        {"Бумага на входе в накопитель", &TVmTallyx::PresenterIn, false},
-        {"ЭКЛЗ почти заполнена", &TVmTallyx::IsEKLZOverflow, true},
-        {"Денежный ящик открыт", &TVmTallyx::IsDrawerOpen, false},
-        {"Крышка корпуса поднята", &TVmTallyx::LidPositionSensor, false},
-        {"Рычаг термоголовки чека опущен", &TVmTallyx::ReceiptRibbonLever, false},
-        {"Рычаг термоголовки журнала опущен", &TVmTallyx::JournalRibbonLever, false},
-        {"Оптический датчик чека", &TVmTallyx::ReceiptRibbonOpticalSensor, false},
-        {"Оптический датчик журнала", &TVmTallyx::JournalRibbonOpticalSensor, false},
-        {"ЭКЛЗ есть", &TVmTallyx::EKLZIsPresent, true},
-        {"2 знака после запятой в цене", &TVmTallyx::PointPosition, false},
-        {"Нижний датчик ПД", &TVmTallyx::SlipDocumentIsPresent, false},
-        {"Верхний датчик ПД", &TVmTallyx::SlipDocumentIsMoving, false},
-        {"Рулон чековой ленты", &TVmTallyx::ReceiptRibbonIsPresent, false},
-        {"Рулон контрольной ленты", &TVmTallyx::JournalRibbonIsPresent, false},
+        {N_("Увеличенная точность количества"), &TVmTallyx::QuantityPointPosition, false},
+        {N_("Бумага на выходе из накопителя"), &TVmTallyx::PresenterOut, false},
+        {N_("Бумага на входе в накопитель"), &TVmTallyx::PresenterIn, false},
+        {N_("ЭКЛЗ почти заполнена"), &TVmTallyx::IsEKLZOverflow, true},
+        {N_("Денежный ящик открыт"), &TVmTallyx::IsDrawerOpen, false},
+        {N_("Крышка корпуса поднята"), &TVmTallyx::LidPositionSensor, false},
+        {N_("Рычаг термоголовки чека опущен"), &TVmTallyx::ReceiptRibbonLever, false},
+        {N_("Рычаг термоголовки журнала опущен"), &TVmTallyx::JournalRibbonLever, false},
+        {N_("Оптический датчик чека"), &TVmTallyx::ReceiptRibbonOpticalSensor, false},
+        {N_("Оптический датчик журнала"), &TVmTallyx::JournalRibbonOpticalSensor, false},
+        {N_("ЭКЛЗ есть"), &TVmTallyx::EKLZIsPresent, true},
+        {N_("2 знака после запятой в цене"), &TVmTallyx::PointPosition, false},
+        {N_("Нижний датчик ПД"), &TVmTallyx::SlipDocumentIsPresent, false},
+        {N_("Верхний датчик ПД"), &TVmTallyx::SlipDocumentIsMoving, false},
+        {N_("Рулон чековой ленты"), &TVmTallyx::ReceiptRibbonIsPresent, false},
+        {N_("Рулон контрольной ленты"), &TVmTallyx::JournalRibbonIsPresent, false},
     };
     lines.AddSeparator();
     const int flags = driver.ECRFlags();
@@ -150,18 +150,18 @@ void AddDeviceFlags(TReportLines& lines, TDriver& driver, const TDeviceCaps& cap
 void AddSKNOStatus(TReportLines& lines, int status)
 {
     static const char* const kBits[] = {
-        "Занят",
-        "СКЗИ",
-        "Соединение с сервером",
-        "Запрет обслуживания по окончанию сертификата СКЗИ",
-        "Запрет обслуживания по не переданным суточным (сменным) отчетам (Z-отчетам)",
-        "Запрет обслуживания по переполнению памяти СКНО",
-        "Идентификация прошла успешно",
-        "Смена открыта",
-        "Не завершена процедура по переданному документу",
-        "Наличие в памяти СКНО не переданных документов",
-        "Превышен максимальный размер электронного кассового документа",
-        "СКНО исправно",
+        N_("Занят"),
+        N_("СКЗИ"),
+        N_("Соединение с сервером"),
+        N_("Запрет обслуживания по окончанию сертификата СКЗИ"),
+        N_("Запрет обслуживания по не переданным суточным (сменным) отчетам (Z-отчетам)"),
+        N_("Запрет обслуживания по переполнению памяти СКНО"),
+        N_("Идентификация прошла успешно"),
+        N_("Смена открыта"),
+        N_("Не завершена процедура по переданному документу"),
+        N_("Наличие в памяти СКНО не переданных документов"),
+        N_("Превышен максимальный размер электронного кассового документа"),
+        N_("СКНО исправно"),
     };
     lines.AddText(Format(GetRes("Статус СКНО:") + " %.4xh", {status}));
     for (int bit = 0; bit < 12; ++bit)
@@ -170,7 +170,7 @@ void AddSKNOStatus(TReportLines& lines, int status)
 
 void AddLongStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const TReportFormats& formats)
 {
-    addTitle(lines, " Запрос состояния:");
+    addTitle(lines, N_(" Запрос состояния:"));
     lines.AddText(TranslateCaption(" Режим: "));
     lines.AddText(Format("  %d, %s", {driver.ECRMode(), driver.ECRModeDescription()}));
     lines.AddSeparator();
@@ -237,7 +237,7 @@ void AddLongStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps
 
 void AddShortStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const TReportFormats& formats)
 {
-    addTitle(lines, " Краткий запрос состояния:");
+    addTitle(lines, N_(" Краткий запрос состояния:"));
     lines.AddText(TranslateCaption(" Режим: "));
     lines.AddText(Format(" %d, %s", {driver.ECRMode(), driver.ECRModeDescription()}));
     lines.AddSeparator();
@@ -264,7 +264,7 @@ void AddShortStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& cap
 
 void AddDeviceMetrics(TReportLines& lines, TDriver& driver)
 {
-    addTitle(lines, " Параметры принтера:");
+    addTitle(lines, N_(" Параметры принтера:"));
     lines.AddText(TranslateCaption(" Кодовая страница    : ") + num(driver.UCodePage()) + ", " +
                   driver.UCodePageText());
     lines.AddText(TranslateCaption(" Описание устройства : ") + driver.UDescription());
@@ -277,7 +277,7 @@ void AddDeviceMetrics(TReportLines& lines, TDriver& driver)
 
 void AddModelParams(TReportLines& lines, TDriver& driver)
 {
-    addTitle(lines, " Параметры Модели:");
+    addTitle(lines, N_(" Параметры Модели:"));
     const int count = driver.ModelParamCount();
     for (int i = 0; i < count; ++i) {
         driver.setModelParamIndex(i);
@@ -305,7 +305,7 @@ void AddErrorList(TReportLines& lines, TDriver& driver)
 
 void AddDriverVersion(TReportLines& lines, TDriver& driver, const std::string& progId)
 {
-    addTitle(lines, " Версия драйвера:");
+    addTitle(lines, N_(" Версия драйвера:"));
     lines.AddLineWidth(GetRes("Версия"), num(driver.DriverMajorVersion()), 14);
     lines.AddLineWidth(GetRes("Подверсия"), num(driver.DriverMinorVersion()), 14);
     lines.AddLineWidth(GetRes("Релиз"), num(driver.DriverRelease()), 14);

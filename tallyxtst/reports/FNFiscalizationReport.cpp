@@ -40,7 +40,8 @@ TFiscalizationResult AddFiscalizationResult(TReportLines& lines, TDriver& driver
     if (!byNumber && workModeEx == 0 && !driver.IsModelType2())
         workModeEx = driver.ReadTableDef(fsTable, 1, 21, 0);
 
-    lines.AddMemoLine(GetRes(byNumber ? "Запрос итогов фискализации ФН по номеру" : "Запрос итогов фискализации ФН"));
+    lines.AddMemoLine(
+        GetRes(byNumber ? "Запрос итогов фискализации ФН по номеру" : N_("Запрос итогов фискализации ФН")));
     lines.AddSeparator();
     const std::string inn = driver.INN();
     lines.AddLine("ИНН", inn);
@@ -52,23 +53,24 @@ TFiscalizationResult AddFiscalizationResult(TReportLines& lines, TDriver& driver
 
     result.TaxType = driver.TaxType();
     lines.AddLine("Код сист. налогообложения", std::to_string(result.TaxType));
-    addBits(lines, result.TaxType,
-            {"  ОСН", "  УСН доход", "  УСН доход минус расход", "  ЕНВД", "  ЕСХН", "  Патент"});
+    addBits(
+        lines, result.TaxType,
+        {N_("  ОСН"), N_("  УСН доход"), N_("  УСН доход минус расход"), N_("  ЕНВД"), N_("  ЕСХН"), N_("  Патент")});
 
     result.WorkMode = driver.WorkMode();
     lines.AddLine("Режим работы", std::to_string(result.WorkMode));
     addBits(lines, result.WorkMode,
-            {"  Шифрование", "  Автономный режим", "  Автоматический режим", "  Применение в сфере услуг",
-             "  Режим БСО", "  Применение в Интернет", "  ККТ в общественном питании",
-             "  Оптовая торговля с организациями и ИП"});
+            {N_("  Шифрование"), N_("  Автономный режим"), N_("  Автоматический режим"),
+             N_("  Применение в сфере услуг"), N_("  Режим БСО"), N_("  Применение в Интернет"),
+             N_("  ККТ в общественном питании"), N_("  Оптовая торговля с организациями и ИП")});
 
     result.WorkModeEx = workModeEx;
     lines.AddLine("Расширенные признаки работы ККТ", std::to_string(workModeEx));
     addBits(lines, workModeEx,
-            {"  Продажа подакцизного товара", "  Признак проведения азартных игр", "  Признак проведения лотереи",
-             "  Признак установки принтера в автомате", "  Признак торговли маркиров. товарами (1.2)",
-             "  Признак ломбардной деятельности (1.2)", "  Признак страховой деятельности (1.2)",
-             "  ККТ с торговым автоматом (1.2)"});
+            {N_("  Продажа подакцизного товара"), N_("  Признак проведения азартных игр"),
+             N_("  Признак проведения лотереи"), N_("  Признак установки принтера в автомате"),
+             N_("  Признак торговли маркиров. товарами (1.2)"), N_("  Признак ломбардной деятельности (1.2)"),
+             N_("  Признак страховой деятельности (1.2)"), N_("  ККТ с торговым автоматом (1.2)")});
 
     lines.AddLine("Дата", FormatDate(driver.Date(), formats));
     lines.AddLine("Время", FormatTime(driver.Time(), formats));

@@ -28,23 +28,25 @@ void addBits(TReportLines& lines, int value, std::initializer_list<const char*> 
 void addTaxBlock(TReportLines& lines, int taxType)
 {
     lines.AddLine("Код сист. налогообложения", num(taxType));
-    addBits(lines, taxType, {"  ОСН", "  УСН доход", "  УСН доход минус расход", "  ЕНВД", "  ЕСХН", "  Патент"});
+    addBits(
+        lines, taxType,
+        {N_("  ОСН"), N_("  УСН доход"), N_("  УСН доход минус расход"), N_("  ЕНВД"), N_("  ЕСХН"), N_("  Патент")});
 }
 
 void addWorkModeBlock(TReportLines& lines, int workMode)
 {
     lines.AddLine("Режим работы", num(workMode));
     addBits(lines, workMode,
-            {"  Шифрование", "  Автономный режим", "  Автоматический режим", "  Применение в сфере услуг",
-             "  Режим БСО", "  Применение в Интернет"});
+            {N_("  Шифрование"), N_("  Автономный режим"), N_("  Автоматический режим"),
+             N_("  Применение в сфере услуг"), N_("  Режим БСО"), N_("  Применение в Интернет")});
 }
 
 void addWorkModeExBlock(TReportLines& lines, int workModeEx)
 {
     lines.AddLine("Расширенные признаки работы ККТ", num(workModeEx));
     addBits(lines, workModeEx,
-            {"  Продажа подакцизного товара", "  Признак проведения азартных игр", "  Признак проведения лотереи",
-             "  Признак установки принтера в автомате"});
+            {N_("  Продажа подакцизного товара"), N_("  Признак проведения азартных игр"),
+             N_("  Признак проведения лотереи"), N_("  Признак установки принтера в автомате")});
 }
 
 void addRegistrationData(TReportLines& lines, TDriver& driver)
@@ -88,13 +90,13 @@ std::string FNVersionTypeToStr(int value)
 
 std::string OSUSupportStatusToStr(int value)
 {
-    const char* text = "Неизвестный код ответа";
+    const char* text = N_("Неизвестный код ответа");
     if (value == 0)
-        text = "ФН поддерживает ОСУ, функция не активна";
+        text = N_("ФН поддерживает ОСУ, функция не активна");
     else if (value == 1)
-        text = "ФН поддерживает ОСУ, функция активна";
+        text = N_("ФН поддерживает ОСУ, функция активна");
     else if (value == 255)
-        text = "ФН не поддерживает ОСУ";
+        text = N_("ФН не поддерживает ОСУ");
     return num(value) + ", " + text;
 }
 
@@ -102,15 +104,15 @@ std::string GetUpdateKeysResult(int updateKeysResultCode, int updateKeysStatus)
 {
     std::string text;
     switch (updateKeysResultCode) {
-    case 0: text = Format("ОБНОВЛЕНО КЛЮЧЕЙ: %d, ОШИБОК НЕТ", {GetKeysCount(updateKeysStatus)}); break;
-    case 254: text = "Обновление не требуется"; break;
-    case 255: text = "НЕТ СВЯЗИ"; break;
+    case 0: text = Format(N_("ОБНОВЛЕНО КЛЮЧЕЙ: %d, ОШИБОК НЕТ"), {GetKeysCount(updateKeysStatus)}); break;
+    case 254: text = N_("Обновление не требуется"); break;
+    case 255: text = N_("НЕТ СВЯЗИ"); break;
     default: text = GetFNErrorDescription(updateKeysResultCode); break;
     }
     if (TestBit(updateKeysStatus, 1))
-        text += "\nОбновление ключей проверки не выполнено. Обратитесь в службу технической поддержки";
+        text += N_("\nОбновление ключей проверки не выполнено. Обратитесь в службу технической поддержки");
     else if (TestBit(updateKeysStatus, 0))
-        text += "\nОбновление ключей проверки не выполнено.";
+        text += N_("\nОбновление ключей проверки не выполнено.");
     return text;
 }
 
@@ -131,16 +133,16 @@ std::optional<uint8_t> OKPKeysResultByte(const std::vector<uint8_t>& answer)
 
 std::string OKPKeysResultText(uint8_t result)
 {
-    std::string text = "Результат обновления ключей ОКП: ";
+    std::string text = N_("Результат обновления ключей ОКП: ");
     switch (result) {
-    case 0: text += "Успешно. 0 ключей обновлено"; break;
-    case 1: text += "Успешно. 1 ключ обновлен"; break;
-    case 2: text += "Успешно. 2 ключа обновлено"; break;
+    case 0: text += N_("Успешно. 0 ключей обновлено"); break;
+    case 1: text += N_("Успешно. 1 ключ обновлен"); break;
+    case 2: text += N_("Успешно. 2 ключа обновлено"); break;
     case 0xFE:
-        text += "Ошибка. См. напечатанное.\n Либо не поддерживается данной прошивкой,\n либо ключи уже обновлены";
+        text += N_("Ошибка. См. напечатанное.\n Либо не поддерживается данной прошивкой,\n либо ключи уже обновлены");
         break;
-    case 0xFF: text += "Нет связи с сервером ОКП"; break;
-    default: text += "Неизвестный ответ"; break;
+    case 0xFF: text += N_("Нет связи с сервером ОКП"); break;
+    default: text += N_("Неизвестный ответ"); break;
     }
     return text;
 }

@@ -72,8 +72,8 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
     form->setContentsMargins(0, 0, 0, 0);
     edtRequestType = CreateEdit(fields, "0");
     edtDocumentNumber = CreateEdit(fields, "0");
-    for (auto [label, name, edit] : {std::tuple{"Код запроса:", "edtRequestType", edtRequestType},
-                                     std::tuple{"№ документа:", "edtDocumentNumber", edtDocumentNumber}}) {
+    for (auto [label, name, edit] : {std::tuple{N_("Код запроса:"), "edtRequestType", edtRequestType},
+                                     std::tuple{N_("№ документа:"), "edtDocumentNumber", edtDocumentNumber}}) {
         edit->setObjectName(name);
         edit->setToolTip(QString(name).mid(3));
         SetKeyFilter(edit, kDigitsAndPoint);
@@ -101,8 +101,9 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
                                              "FNReadFiscalBarcode", [this] { btnFNReadFiscalBarcodeClick(); });
     btnFNResetState = AddDriverButton(buttons, "btnFNResetState", "Сбросить состояние ФН", "FNResetState",
                                       [this] { btnFNResetStateClick(); });
-    btnFNUpdateOKPKeys = AddDriverButton(buttons, "btnFNUpdateOKPKeys", "Обновление ключей ОКП",
-                                         "Требуется прошивка 13.02.23 и новее", [this] { btnFNUpdateOKPKeysClick(); });
+    btnFNUpdateOKPKeys =
+        AddDriverButton(buttons, "btnFNUpdateOKPKeys", "Обновление ключей ОКП",
+                        N_("Требуется прошивка 13.02.23 и новее"), [this] { btnFNUpdateOKPKeysClick(); });
     btnFNCancelDocument = AddReportButton(buttons, "btnFNCancelDocument", "Отменить документ в ФН", "FNCancelDocument",
                                           &TVmTallyx::FNCancelDocument);
     btnFNFindDocument = AddDriverButton(buttons, "btnFNFindDocument", "Найти фиск. документ", "FNFindDocument",
@@ -119,8 +120,8 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
                                                    "FNGetCurrentSessionParams", &TVmTallyx::FNGetCurrentSessionParams,
                                                    [](TReportLines& l) { AddFNSessionParams(l, Driver()); });
     // The confirmation comes before the operation: Cancel changes nothing, not even the memo.
-    btnFNCloseFiscalMode = AddLocalButton(buttons, "btnFNCloseFiscalMode", "Закрыть фиск. режим", "FNCloseFiscalMode",
-                                          [this] { btnFNCloseFiscalModeClick(); });
+    btnFNCloseFiscalMode = AddLocalButton(buttons, "btnFNCloseFiscalMode", N_("Закрыть фиск. режим"),
+                                          "FNCloseFiscalMode", [this] { btnFNCloseFiscalModeClick(); });
     btnFNBeginCloseFiscalMode = AddReportButton(buttons, "btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима",
                                                 "FNBeginCloseFiscalMode", &TVmTallyx::FNBeginCloseFiscalMode);
     btnBeginCalculationStateReport =
@@ -130,21 +131,21 @@ TfmFN::TfmFN(QWidget* owner) : TPage(owner)
         AddReportButton(buttons, "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
                         "FNBuildCalculationStateReport", &TVmTallyx::FNBuildCalculationStateReport,
                         [](TReportLines& l) { AddCalculationStateReport(l, Driver(), SystemReportFormats()); });
-    btnSaveAs = AddLocalButton(buttons, "btnSaveAs", "Сохранить...", "", [this] { btnSaveAsClick(); });
+    btnSaveAs = AddLocalButton(buttons, "btnSaveAs", N_("Сохранить..."), "", [this] { btnSaveAsClick(); });
     btnFNCountersSync = AddDriverButton(buttons, "btnFNCountersSync", "Синхр регистры со счетч. ФН", "FNCountersSync",
                                         [] { Driver().FNCountersSync(); });
-    btnFNGetFreeMemoryResource = AddQueryButton(buttons, "btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН",
-                                                "FNGetFreeMemoryResource", &TVmTallyx::FNGetFreeMemoryResource,
-                                                [](TReportLines& l) { AddFreeMemoryResource(l, Driver()); });
+    btnFNGetFreeMemoryResource = AddQueryButton(
+        buttons, "btnFNGetFreeMemoryResource", N_("Запр. ресурса своб. памяти ФН"), "FNGetFreeMemoryResource",
+        &TVmTallyx::FNGetFreeMemoryResource, [](TReportLines& l) { AddFreeMemoryResource(l, Driver()); });
     btnFNGetImplementation =
-        AddQueryButton(buttons, "btnFNGetImplementation", "Запрос исполнения ФН", "FNGetImplementation",
+        AddQueryButton(buttons, "btnFNGetImplementation", N_("Запрос исполнения ФН"), "FNGetImplementation",
                        &TVmTallyx::FNGetImplementation,
                        [](TReportLines& l) { l.AddLine("Исполнение ФН:", Driver().FNImplementation()); });
     btnFNGetDocumentSize =
-        AddQueryButton(buttons, "btnFNGetDocumentSize", "Запрос размера док-та в ФН", "FNGetDocumentSize",
+        AddQueryButton(buttons, "btnFNGetDocumentSize", N_("Запрос размера док-та в ФН"), "FNGetDocumentSize",
                        &TVmTallyx::FNGetDocumentSize, [](TReportLines& l) { AddFNDocumentSize(l, Driver()); });
     btnFNGetOSUSupportStatus =
-        AddQueryButton(buttons, "btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", "FNGetOSUSupportStatus",
+        AddQueryButton(buttons, "btnFNGetOSUSupportStatus", N_("Запрос статуса поддержки ОСУ"), "FNGetOSUSupportStatus",
                        &TVmTallyx::FNGetOSUSupportStatus, [](TReportLines& l) {
                            l.AddLine("Статус поддержки ОСУ:", OSUSupportStatusToStr(Driver().FNOSUSupportStatus()));
                        });
@@ -241,7 +242,7 @@ void TfmFN::btnFNOpenSessionClick()
     Check(driver.OpenSession());
     Check(driver.GetShortECRStatus());
     TReportLines lines = fnLines();
-    lines.AddMemoLine("Состояние обновления ключей:");
+    lines.AddMemoLine(N_("Состояние обновления ключей:"));
     lines.AddText(" " + GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
     ShowReport(Memo, lines);
 }

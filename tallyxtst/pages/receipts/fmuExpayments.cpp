@@ -22,7 +22,7 @@ TfmExPayments::TfmExPayments(QWidget* parent) : TBaseForm(parent)
     for (int i = kFirst; i <= kLast; ++i) {
         edtSumm[i] = CreateEdit(this, "0", 16);
         edtSumm[i]->setObjectName(QString("edtSumm%1").arg(i));
-        form->addRow(QString("Сумма %1:").arg(i), edtSumm[i]);
+        form->addRow(GetResText("Сумма %1:").arg(i), edtSumm[i]);
     }
     btnOk = new QPushButton("OK", this);
     btnOk->setObjectName("btnOk");

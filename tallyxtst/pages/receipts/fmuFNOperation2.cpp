@@ -2,6 +2,7 @@
 
 #include "BinUtils.h"
 #include "FNStatusReport.h"
+#include "LangUtils.h"
 #include "PageWidgets.h"
 #include "ReportText.h"
 #include "StringUtils.h"
@@ -21,22 +22,22 @@
 namespace {
 
 const char* const kSummLabels[17] = {nullptr,
-                                     "Сумма расчета:",
-                                     "Сумма по чеку нал:",
-                                     "Сумма по чеку безналичн.:",
-                                     "Сумма по чеку предопл:",
-                                     "Сумма по чеку постопл.:",
-                                     "Сумма по чеку встречн. предост.:",
-                                     "Сумма НДС 20%:",
-                                     "Сумма НДС 10%:",
-                                     "Сумма расч. по ставке 0%:",
-                                     "Сумма расч. по чеку без НДС:",
-                                     "Сумма расч. по расч. ст.20/120:",
-                                     "Сумма расч. по расч. ст.10/110:",
-                                     "Сумма НДС 5%:",
-                                     "Сумма НДС 7%:",
-                                     "Сумма расч. по расч. ст.5/105:",
-                                     "Сумма расч. по расч. ст.7/107:"};
+                                     N_("Сумма расчета:"),
+                                     N_("Сумма по чеку нал:"),
+                                     N_("Сумма по чеку безналичн.:"),
+                                     N_("Сумма по чеку предопл:"),
+                                     N_("Сумма по чеку постопл.:"),
+                                     N_("Сумма по чеку встречн. предост.:"),
+                                     N_("Сумма НДС 20%:"),
+                                     N_("Сумма НДС 10%:"),
+                                     N_("Сумма расч. по ставке 0%:"),
+                                     N_("Сумма расч. по чеку без НДС:"),
+                                     N_("Сумма расч. по расч. ст.20/120:"),
+                                     N_("Сумма расч. по расч. ст.10/110:"),
+                                     N_("Сумма НДС 5%:"),
+                                     N_("Сумма НДС 7%:"),
+                                     N_("Сумма расч. по расч. ст.5/105:"),
+                                     N_("Сумма расч. по расч. ст.7/107:")};
 
 // A date as the driver takes it: days since 1899-12-30 at 00:00 of that day.
 double dateOnly(const QDate& date) { return static_cast<double>(QDate(1899, 12, 30).daysTo(date)); }
@@ -64,19 +65,19 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
         grid->addWidget(control, row * 2 + 1, column);
     };
     cbCorrectionType = CreateCombo(panel);
-    cbCorrectionType->addItems({"0. Cамостоятельно ", "1. По предписанию"});
-    place(0, 0, "Тип коррекции:", cbCorrectionType, "cbCorrectionType");
+    cbCorrectionType->addItems({N_("0. Cамостоятельно "), N_("1. По предписанию")});
+    place(0, 0, N_("Тип коррекции:"), cbCorrectionType, "cbCorrectionType");
     cbCalculationSign = CreateCombo(panel);
-    cbCalculationSign->addItems({"1. Коррекция прихода", "3. Коррекция расхода"});
-    place(0, 1, "Признак расчета:", cbCalculationSign, "cbCalculationSign");
+    cbCalculationSign->addItems({N_("1. Коррекция прихода"), N_("3. Коррекция расхода")});
+    place(0, 1, N_("Признак расчета:"), cbCalculationSign, "cbCalculationSign");
     cbTaxSystem = CreateCombo(panel);
-    cbTaxSystem->addItems({"Общая", "УСН доход", "УСН доход - расход", "ЕНВД", "ЕСН", "ПСН"});
-    place(1, 0, "Сист. налогообл.:", cbTaxSystem, "cbTaxSystem");
+    cbTaxSystem->addItems({N_("Общая"), N_("УСН доход"), N_("УСН доход - расход"), N_("ЕНВД"), N_("ЕСН"), N_("ПСН")});
+    place(1, 0, N_("Сист. налогообл.:"), cbTaxSystem, "cbTaxSystem");
     edtDocNumber = CreateEdit(panel, "0", 32);
-    place(1, 1, "Номер док-та основания:", edtDocNumber, "edtDocNumber");
+    place(1, 1, N_("Номер док-та основания:"), edtDocNumber, "edtDocNumber");
     dtpDate = new QDateEdit(QDate::currentDate(), panel);
     dtpDate->setCalendarPopup(true);
-    place(2, 1, "Дата док-та основания корр.:", dtpDate, "dtpDate");
+    place(2, 1, N_("Дата док-та основания корр.:"), dtpDate, "dtpDate");
     edtSumm[0] = nullptr;
     for (int i = 1; i <= 16; ++i)
         place(3 + (i - 1) % 8, (i - 1) / 8, kSummLabels[i], edtSumm[i] = CreateEdit(panel, "0", 16),

@@ -60,16 +60,16 @@ TfmFNTag::TfmFNTag(QWidget* owner) : TPage(owner)
     form->setContentsMargins(0, 0, 0, 0);
     edtTagNumber = AddRow(fields, "Номер тега:", "edtTagNumber", CreateEdit(fields, "0"));
     cbTagType = AddRow(fields, "Тип тега:", "cbTagType", CreateCombo(fields, 12));
-    FillCodeCombo(cbTagType, {{"0. Тип Byte", 0},
-                              {"1. Тип Uint16", 1},
-                              {"2. Тип UInt32", 2},
-                              {"3. Тип VLN", 3},
-                              {"11. Тип FVLN", 11},
-                              {"5. Тип \"битовое поле\"", 5},
-                              {"6. Тип UnixTime\"", 6},
-                              {"7. Тип \"строка\"\"", 7},
-                              {"8. Тип STLV", 8},
-                              {"9. Тип ByteArray", 9}});
+    FillCodeCombo(cbTagType, {{N_("0. Тип Byte"), 0},
+                              {N_("1. Тип Uint16"), 1},
+                              {N_("2. Тип UInt32"), 2},
+                              {N_("3. Тип VLN"), 3},
+                              {N_("11. Тип FVLN"), 11},
+                              {N_("5. Тип \"битовое поле\""), 5},
+                              {N_("6. Тип UnixTime\""), 6},
+                              {N_("7. Тип \"строка\"\""), 7},
+                              {N_("8. Тип STLV"), 8},
+                              {N_("9. Тип ByteArray"), 9}});
     edtTagValueInt = AddRow(fields, "Значение тега целое:", "edtTagValueInt", CreateEdit(fields, "0"));
     edtTagValueStr = AddRow(fields, "Значение тега строка:", "edtTagValueStr", CreateEdit(fields, " "));
     edtTagVAlueFVLN = AddRow(fields, "Значение тега FVLN:", "edtTagVAlueFVLN", CreateEdit(fields, "0"));
@@ -104,7 +104,7 @@ TfmFNTag::TfmFNTag(QWidget* owner) : TPage(owner)
                                           });
     btnFNGetTagDescription = AddDriverButton(buttons, "btnFNGetTagDescription", "Получить описание тега",
                                              "FNGetTagDescription", [this] { btnFNGetTagDescriptionClick(); });
-    btnSetCurrent = AddLocalButton(buttons, "btnSetCurrent", "Текущие дата и время", "", [this] {
+    btnSetCurrent = AddLocalButton(buttons, "btnSetCurrent", N_("Текущие дата и время"), "", [this] {
         const QDateTime now = QDateTime::currentDateTime();
         dtPickerDate->setDate(now.date());
         dtPickerTime->setTime(now.time());

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Fails when a text marked for translation has no entry in a catalogue, or its entry is empty
+# or fuzzy (run scripts/update-po.sh, then translate what it lists).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/po-sources.sh
+status=0
+for domain in $PO_DOMAINS; do
+    pot=$(mktemp --suffix=.pot)
+    po_template "$domain" "$pot"
+    for po in locale/"$domain"/*.po; do
+        if ! out=$(msgcmp "$po" "$pot" 2>&1); then
+            echo "$out" | grep -v 'warning: this message is not used' >&2
+            status=1
+        fi
+    done
+    rm -f "$pot"
+done
+exit $status

@@ -1,0 +1,54 @@
+# Sourced by update-po.sh and check-po.sh: the catalogues, the sources each one is extracted
+# from, and the calls whose arguments are texts for translation.
+# Sources of a domain: po_sources <domain> prints one path a line, relative to the tree.
+PO_DOMAINS="TallyxTst Lodestar"
+
+po_sources()
+{
+    case "$1" in
+    TallyxTst) git ls-files -- 'tallyxtst/*.cpp' 'tallyxtst/*.h' 'common/*.cpp' 'common/*.h' \
+                   'tallyx/DriverSettingsDialog.cpp' ;;
+    Lodestar) git ls-files -- 'lodestar/*.cpp' 'lodestar/*.h' 'common/fmuAbout.cpp' 'common/SerialPort.cpp' ;;
+    esac
+}
+
+# N_ marks a text translated later; the others are the calls that take a text for the screen.
+PO_KEYWORDS=(
+    -k -kGetResText -kGetRes
+    -kAddDriverButton:3 -kAddReportButton:3 -kAddRow:2
+    -ksetWindowTitle -ksetText -ksetToolTip -ksetTitle -ksetPlaceholderText -ksetStatusTip
+    -kaddItem -kaddTab:2 -kinsertTab:3 -ksetTabText:2 -kaddAction -kaddMenu
+    -kQLabel -kQPushButton -kQGroupBox -kQCheckBox -kQRadioButton -kQAction
+    -kshowInfo:3 -kshowError:2 -kconfirm:3
+)
+
+# po_extract <domain> <output.pot> [keywords...]
+po_extract()
+{
+    local domain=$1 out=$2
+    shift 2
+    po_sources "$domain" | xgettext --from-code=UTF-8 --language=C++ --no-wrap --sort-by-file \
+        --package-name="$domain" "$@" -f - -o "$out"
+    sed -i 's/charset=CHARSET/charset=UTF-8/' "$out"
+}
+
+# po_template <domain> <output.pot>: the extracted texts that hold a Cyrillic letter (message
+# ids are the Russian texts; blanks, numbers and Latin names are not translated).
+po_template()
+{
+    local texts captions uniq
+    texts=$(mktemp)
+    captions=$(mktemp)
+    uniq=$(mktemp)
+    po_extract "$1" "$texts" "${PO_KEYWORDS[@]}" 2>/dev/null
+    # Report captions and marked texts keep their leading blanks out of the message id (the
+    # report lines look them up without).
+    po_extract "$1" "$captions" -k -kN_ -kTranslateCaption -kAddLine:1 -kAddBool:1 2>/dev/null
+    sed -i -E 's/^msgid " +([^ "])/msgid "\1/' "$captions"
+    msguniq --no-wrap --use-first "$captions" -o "$uniq" 2> >(grep -v "should not contain" >&2)
+    msgcat --no-wrap --use-first "$texts" "$uniq" -o "$captions" 2> >(grep -v "should not contain" >&2)
+    mv "$captions" "$uniq"
+    LC_ALL=C.UTF-8 msggrep --no-wrap --msgid -E -e '[АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя]' \
+        "$uniq" -o "$2" 2> >(grep -v "should not contain" >&2)
+    rm -f "$texts" "$captions" "$uniq"
+}
