@@ -201,6 +201,47 @@ TEST(SocketService, PipelinedBlocksDoNotHoldUpOtherConnections)
     });
 }
 
+// A peer that sends calls and never reads their results is dropped after the send time-out;
+// the server waits for it without stopping, and the other connections are served meanwhile.
+TEST(SocketService, APeerThatDoesNotReadIsDroppedAndHoldsUpNobody)
+{
+    TSocketLimits limits = smallLimits();
+    limits.SendTimeoutMs = 300;
+    TSocketDispatcher server(limits);
+    // The local socket's buffers are fixed, so they fill soon.
+    TTempDir dir;
+    ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
+    RunClient([&] {
+        TBlockConnection deaf, other;
+        ASSERT_TRUE(deaf.ConnectUnix(dir / "Lodestar.sock"));
+        ASSERT_TRUE(other.ConnectUnix(dir / "Lodestar.sock"));
+        const int32_t deafObject = deaf.CreateObject();
+        const int32_t otherObject = other.CreateObject();
+        const std::string call = EncodeBlock(EncodeInvoke({deafObject, 7, DISPATCH_PROPERTYGET, {}}));
+        std::string calls;
+        for (int i = 0; i < 100000; ++i)
+            calls += call;
+        timeval giveUp{5, 0}; // should the server never drop it
+        ::setsockopt(deaf.Socket(), SOL_SOCKET, SO_SNDTIMEO, &giveUp, sizeof giveUp);
+        const auto start = std::chrono::steady_clock::now();
+        bool sent = true;
+        std::thread flood([&] { sent = deaf.SendRaw(calls); }); // stops when the server drops it
+        for (int i = 0; i < 20; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_FALSE(fileVersion(other, otherObject).empty());
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        flood.join();
+        EXPECT_FALSE(sent);
+        const auto dropped = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(dropped, std::chrono::milliseconds(300));
+        EXPECT_LT(dropped, std::chrono::seconds(3));
+        EXPECT_FALSE(fileVersion(other, otherObject).empty());
+    });
+    EXPECT_TRUE(PumpUntil([&] { return server.ActiveConnections() == 0 && server.LiveObjects() == 0; }));
+}
+
 TEST(SocketService, CallErrorsAreAnsweredAndTheConnectionGoesOn)
 {
     TSocketDispatcher server(smallLimits());
