@@ -16,7 +16,7 @@
 // ser2net is not a dependency of the programs: install it for this benchmark only
 // (apt install ser2net); without it the ser2net rows are skipped.
 //
-// Usage: bench_lodestar_net [seconds a row a round (default 1)] [rounds (default 5)]
+// Usage: bench_lodestar_net [seconds a row a round (default 0.5)] [rounds (default 10)]
 //                           [delays in ms, comma-separated (default 0.5,2)]
 
 #include "PrinterProtocol1.h"
@@ -53,6 +53,7 @@
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -363,6 +364,7 @@ public:
     }
     bool Ready() const { return FReady; }
     uint16_t Port() const { return FPort; }
+    pid_t Pid() const { return FPid; }
     // Whether ser2net has the device open now (it opens it for a session and closes it after).
     bool HoldsDevice(const std::string& device) const
     {
@@ -395,10 +397,37 @@ private:
 struct TSamples
 {
     std::vector<double> RoundRates; // commands per second of each round
-    std::vector<float> LatencyUs;
+    std::vector<double> RoundP50;   // p50 of each round, us
+    std::vector<float> LatencyUs;   // every command
+    long Count = 0;
+    long Waits = 0; // times a thread went to sleep while these commands ran
     long Errors = 0;
     bool Skipped = false;
 };
+
+pid_t gSer2netPid = -1;
+
+// Voluntary context switches of this process (every thread, ended ones too) and of ser2net:
+// each is a thread that had to wait and be woken, the cost that dominates a command here.
+long Waits()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    long waits = usage.ru_nvcsw;
+    if (gSer2netPid > 0) {
+        const std::string folder = "/proc/" + std::to_string(gSer2netPid) + "/task";
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(dir)) {
+                std::ifstream status(folder + "/" + e->d_name + "/status");
+                for (std::string line; std::getline(status, line);)
+                    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                        waits += std::strtol(line.c_str() + 24, nullptr, 10);
+            }
+            ::closedir(dir);
+        }
+    }
+    return waits;
+}
 
 double Pick(std::vector<double> v, double q)
 {
@@ -441,17 +470,22 @@ void RunBeside(const std::function<void()>& body)
 // Sends commands for the given time; one() sends one and tells whether its answer was right.
 void Measure(double seconds, TSamples& s, const std::function<bool()>& one)
 {
+    std::vector<double> round;
+    const long waits = Waits();
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    long count = 0;
     for (auto t0 = start; t0 < end; t0 = Clock::now()) {
         const bool ok = one();
-        s.LatencyUs.push_back(static_cast<float>(UsSince(t0)));
+        round.push_back(UsSince(t0));
         if (!ok)
             ++s.Errors;
-        ++count;
     }
-    s.RoundRates.push_back(count / std::chrono::duration<double>(Clock::now() - start).count());
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    s.Waits += Waits() - waits;
+    s.Count += static_cast<long>(round.size());
+    s.RoundRates.push_back(static_cast<double>(round.size()) / elapsed);
+    s.LatencyUs.insert(s.LatencyUs.end(), round.begin(), round.end());
+    s.RoundP50.push_back(Pick(round, 0.5));
 }
 
 // Our protocol-1 client on a line: the server's own protocol object.
@@ -627,19 +661,29 @@ struct TRow
 
 void PrintTable(std::vector<TRow>& rows)
 {
-    std::printf("%-24s %9s %9s %9s %8s\n", "path", "calls/s", "p50 us", "p99 us", "errors");
+    std::printf("%-24s %9s %9s %9s %10s %7s\n", "path", "calls/s", "p50 us", "p99 us", "waits/cmd", "errors");
     for (auto& r : rows) {
         if (r.S.Skipped) {
             std::printf("%-24s   skipped: ser2net is not installed (apt install ser2net)\n", r.Name.c_str());
             continue;
         }
-        std::printf("%-24s %9.0f %9.1f %9.1f %8ld\n", r.Name.c_str(), Pick(r.S.RoundRates, 0.5),
-                    PickF(r.S.LatencyUs, 0.5), PickF(r.S.LatencyUs, 0.99), r.S.Errors);
+        std::printf("%-24s %9.0f %9.1f %9.1f %10.2f %7ld\n", r.Name.c_str(), Pick(r.S.RoundRates, 0.5),
+                    Pick(r.S.RoundP50, 0.5), PickF(r.S.LatencyUs, 0.99),
+                    r.S.Count ? static_cast<double>(r.S.Waits) / static_cast<double>(r.S.Count) : 0.0, r.S.Errors);
     }
 }
 
-double Rate(const TRow& r) { return r.S.Skipped ? 0 : Pick(r.S.RoundRates, 0.5); }
-double P50(TRow& r) { return r.S.Skipped ? 0 : PickF(r.S.LatencyUs, 0.5); }
+// The median over the rounds of a quotient of two rows' figures of the same round.
+double RoundRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> q;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (b[i] > 0)
+            q.push_back(a[i] / b[i]);
+    return Pick(q, 0.5);
+}
+
+double P50(const TRow& r) { return Pick(r.S.RoundP50, 0.5); }
 
 } // namespace
 
@@ -649,8 +693,8 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 0.05, 60.0) : 1.0;
-    const int rounds = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100) : 5;
+    const double seconds = argc > 1 ? std::clamp(std::atof(argv[1]), 0.05, 60.0) : 0.5;
+    const int rounds = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100) : 10;
     std::vector<double> delays = {0.5, 2};
     if (argc > 3) {
         delays.clear();
@@ -686,7 +730,9 @@ int main(int argc, char** argv)
             ser2net.reset();
         }
     }
-    if (!ser2net)
+    if (ser2net)
+        gSer2netPid = ser2net->Pid();
+    else
         std::printf("ser2net is not installed: its rows are skipped. It is no dependency of the programs; "
                     "install it for this benchmark only (apt install ser2net).\n");
 
@@ -744,8 +790,9 @@ int main(int argc, char** argv)
             d[0].S.Skipped = true;
     }
 
-    std::printf("\nOne client, protocol 1, zero-delay fake register on a pty, command FC; %d rounds of %.2f s a row "
-                "(calls/s: median of the rounds; p50, p99: all commands)\n\n",
+    std::printf("\nOne client, protocol 1, zero-delay fake register on a pty, command FC; %d rounds of %.2f s a row\n"
+                "(calls/s and p50: the median of the rounds; p99: all commands; waits/cmd: the times a thread of\n"
+                "this process or of ser2net went to sleep for a command, each a wake-up to pay)\n\n",
                 rounds, seconds);
     PrintTable(loopback);
     for (size_t i = 0; i < delays.size(); ++i) {
@@ -753,27 +800,27 @@ int main(int argc, char** argv)
         PrintTable(delayed[i]);
     }
 
-    std::printf("\nRatios (commands per second):\n");
+    std::printf("\nRatios, the median over the rounds of each round's quotient:\n");
     if (ser2net) {
-        std::printf("  lodestar tcp / ser2net tuned, loopback:  %.2f (aim >= 1.5)\n",
-                    Rate(loopback[4]) / Rate(loopback[1]));
+        std::printf("  commands per second, lodestar tcp / ser2net tuned, loopback: %.2f (aim >= 1.5)\n",
+                    RoundRatio(loopback[4].S.RoundRates, loopback[1].S.RoundRates));
         for (size_t i = 0; i < delays.size(); ++i)
-            std::printf("  lodestar tcp / ser2net tuned, +%.1f ms:  %.2f (aim close to 3)\n", delays[i],
-                        Rate(delayed[i][1]) / Rate(delayed[i][0]));
+            std::printf("  commands per second, lodestar tcp / ser2net tuned, +%.1f ms: %.2f (aim close to 3)\n",
+                        delays[i], RoundRatio(delayed[i][1].S.RoundRates, delayed[i][0].S.RoundRates));
+        std::printf("  commands per second, ser2net tuned / pty, own client: %.2f\n",
+                    RoundRatio(loopback[1].S.RoundRates, loopback[0].S.RoundRates));
     }
-    std::printf("  ser2net tuned / pty, own client:         %s\n",
-                ser2net ? std::to_string(Rate(loopback[1]) / Rate(loopback[0])).substr(0, 4).c_str() : "-");
+    const double unixRatio = RoundRatio(loopback[3].S.RoundP50, loopback[2].S.RoundP50);
+    const double tcpRatio = RoundRatio(loopback[4].S.RoundP50, loopback[2].S.RoundP50);
+    std::printf("  time of a command (p50), lodestar unix socket / in-process: %.2f (aim <= 1.15)\n", unixRatio);
+    std::printf("  time of a command (p50), lodestar tcp / in-process: %.2f (aim <= 1.15)\n", tcpRatio);
 
     const double inProcess = P50(loopback[2]);
-    const double unixP50 = P50(loopback[3]), tcpP50 = P50(loopback[4]);
     const double echoUnix = EchoRoundTripUs(true, 20000), echoTcp = EchoRoundTripUs(false, 20000);
     const double codec = CodecUs(200000);
-    std::printf("\nSocket path, a command's time (p50) over the in-process call (aim <= 1.15):\n");
-    std::printf("  unix socket %.1f us / %.1f us = %.2f;  tcp %.1f us / %.1f us = %.2f\n", unixP50, inProcess,
-                unixP50 / inProcess, tcpP50, inProcess, tcpP50 / inProcess);
-    std::printf("Steps (p50): in-process call %.1f us; socket path adds %.1f us (unix), %.1f us (tcp);\n"
-                "  of which a bare round trip of the same blocks through an echo thread is %.1f us (unix), %.1f us "
-                "(tcp)\n  and the data-block codec (both ends) %.2f us\n",
-                inProcess, unixP50 - inProcess, tcpP50 - inProcess, echoUnix, echoTcp, codec);
+    std::printf("\nSteps of the socket path (p50): in-process call %.1f us; the socket adds %.1f us (unix), %.1f us "
+                "(tcp);\n  a bare round trip of the same blocks through an echo thread: %.1f us (unix), %.1f us (tcp);"
+                "\n  the data-block codec, both ends: %.2f us\n",
+                inProcess, P50(loopback[3]) - inProcess, P50(loopback[4]) - inProcess, echoUnix, echoTcp, codec);
     return 0;
 }
