@@ -10,8 +10,10 @@
 // and ser2net and lodestar tcp again through a relay of this benchmark that delays each
 // direction by 0.5 ms and by 2 ms, as a client on a real network pays.
 // Rows run in turns, a round at a time, so that a change of the machine's load meets every row.
-// It prints commands per second (the median of the rounds), p50 and p99 of a command's time,
-// the ratios, and the steps of the socket path (a bare loopback round trip, the codec).
+// It prints commands per second and p50 (the medians of the rounds), p99, the wake-ups a
+// command costs (a thread that had to sleep and be woken: on a virtual machine each costs tens
+// of microseconds, and they, not the codec, make up the time of a command here), the ratios,
+// and the steps of the socket path (a bare loopback round trip, the codec).
 //
 // ser2net is not a dependency of the programs: install it for this benchmark only
 // (apt install ser2net); without it the ser2net rows are skipped.
@@ -761,6 +763,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     };
     for (int round = 0; round < rounds; ++round) {
+        settle();
         PtyRow(seconds, loopback[0].S);
         settle();
         if (ser2net) {
