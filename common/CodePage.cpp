@@ -54,6 +54,8 @@ bool startsWith(const std::string& s, const char* prefix, size_t n)
 
 std::string Utf8ToCp1251(const std::string& Text) { return convert("CP1251", "UTF-8", Text, "?", 0); }
 
+std::string Utf8ToCp866(const std::string& Text) { return convert("CP866", "UTF-8", Text, "?", 0); }
+
 std::string Cp1251ToUtf8(const std::string& Bytes) { return convert("UTF-8", "CP1251", Bytes, "?", 1); }
 
 std::string DecodeTextFileData(const std::string& Bytes)

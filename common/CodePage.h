@@ -8,6 +8,8 @@
 
 // UTF-8 to code page 1251; characters 1251 lacks become "?".
 std::string Utf8ToCp1251(const std::string& Text);
+// UTF-8 to the OEM code page 866, one byte per character; characters 866 lacks become "?".
+std::string Utf8ToCp866(const std::string& Text);
 // Code page 1251 to UTF-8.
 std::string Cp1251ToUtf8(const std::string& Bytes);
 

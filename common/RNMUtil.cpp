@@ -37,11 +37,12 @@ std::u32string ToCodePoints(const std::string& s, std::vector<size_t>* offsets =
     return out;
 }
 
-size_t CharCount(const std::string& s) { return ToCodePoints(s).size(); }
-
-std::string Pad0(const std::string& s, size_t n)
+std::string Pad0(const std::string& s, size_t n, PadMode mode = PadMode::Keep)
 {
-    const size_t len = CharCount(s);
+    std::vector<size_t> offsets;
+    const size_t len = ToCodePoints(s, &offsets).size();
+    if (len > n && mode == PadMode::Cut)
+        return s.substr(0, offsets[n]);
     return len < n ? std::string(n - len, '0') + s : s;
 }
 
@@ -58,10 +59,11 @@ uint16_t RNMCrc16(const std::string& Data)
     return crc;
 }
 
-std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber)
+std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber,
+                    PadMode Mode)
 {
-    const std::string order = Pad0(OrderNumber, 10);
-    const uint16_t crc = RNMCrc16(order + Pad0(INN, 12) + Pad0(FactoryNumber, 20));
+    const std::string order = Pad0(OrderNumber, 10, Mode);
+    const uint16_t crc = RNMCrc16(order + Pad0(INN, 12, Mode) + Pad0(FactoryNumber, 20, Mode));
     return order + Pad0(std::to_string(crc), 6);
 }
 

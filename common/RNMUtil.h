@@ -10,9 +10,18 @@
 // low 8 bits of each character.
 uint16_t RNMCrc16(const std::string& Data);
 
-// The 16-character RNM: the order number zero-padded to 10 digits, then the check value
-// zero-padded to 6. Longer parts are kept whole, never cut.
-std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber);
+// What CalcRNM does with a part longer than its width (10, 12, 20 characters): keep it whole
+// (the wizard's checks) or cut it to its first characters (the test program's generator).
+enum class PadMode
+{
+    Keep,
+    Cut
+};
+
+// The RNM: the order number zero-padded to 10 digits, then the check value zero-padded to 6
+// (16 characters unless Keep leaves a longer order number whole).
+std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, const std::string& FactoryNumber,
+                    PadMode Mode = PadMode::Keep);
 
 // True when RNM is what CalcRNM gives for its own first 10 characters (exact comparison).
 bool CheckRNM(const std::string& RNM, const std::string& INN, const std::string& FactoryNumber);

@@ -1,5 +1,6 @@
 #include "PageConvert.h"
 
+#include "LangTranslate.h"
 #include "StringUtils.h"
 
 #include <charconv>
@@ -163,4 +164,14 @@ std::vector<std::string> SplitTagList(const std::string& text)
         start = comma + 1;
     }
     return pieces;
+}
+
+std::string StrictHexToStr(const std::string& text, const std::string& fieldName)
+{
+    std::vector<uint8_t> bytes;
+    std::string badGroup;
+    if (!TryHexToBytesStrict(text, bytes, badGroup))
+        throw EConvertError(GetResText("Некорректное значение в поле").toStdString() + " \"" + fieldName +
+                            "\": " + badGroup);
+    return BytesToString(bytes);
 }

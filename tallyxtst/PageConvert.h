@@ -27,3 +27,8 @@ std::vector<std::string> SplitTagList(const std::string& text);
 
 // A text trimmed of blanks and control characters at both ends.
 std::string TrimText(const std::string& text);
+
+// Hex text typed for bytes sent to the register: groups of one or two hex digits separated by
+// blanks. Unlike the tolerant HexToStr, a bad group raises EConvertError
+// ("Некорректное значение в поле "<fieldName>": <group>") instead of cutting the bytes short.
+std::string StrictHexToStr(const std::string& text, const std::string& fieldName);

@@ -14,7 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <exception>
 
 TReportFormats SystemReportFormats()
@@ -119,13 +122,32 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
     return button;
 }
 
-QComboBox* CreateCombo(QWidget* parent, int minimumChars)
+namespace {
+// Sized by its minimum contents length rather than its longest row, as the size policy
+// AdjustToMinimumContentsLengthWithIcon sizes it; setting that policy builds the drop-down list
+// at once, which made page creation slow, so the hints are narrowed here instead.
+class TNarrowComboBox : public QComboBox
 {
-    auto* combo = new QComboBox(parent);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(minimumChars);
-    return combo;
-}
+public:
+    TNarrowComboBox(QWidget* parent, int minimumChars) : QComboBox(parent) { setMinimumContentsLength(minimumChars); }
+    QSize sizeHint() const override { return Narrowed(QComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return Narrowed(QComboBox::minimumSizeHint()); }
+
+private:
+    QSize Narrowed(QSize size) const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize contents(fontMetrics().horizontalAdvance(QLatin1Char('X')) * minimumContentsLength(),
+                             size.height());
+        const QSize narrow = style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+        size.setWidth(std::min(size.width(), narrow.width()));
+        return size;
+    }
+};
+} // namespace
+
+QComboBox* CreateCombo(QWidget* parent, int minimumChars) { return new TNarrowComboBox(parent, minimumChars); }
 
 QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
 {

@@ -4,6 +4,7 @@
 #include "LangUtils.h"
 #include "TextFormat.h"
 
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <mutex>
@@ -13,7 +14,9 @@ namespace {
 
 std::unique_ptr<TDriver> gDriver;
 std::function<std::unique_ptr<ITallyxControl>()> gFactory;
-std::timed_mutex gSessionMutex;
+// A plain mutex polled with try_lock: ThreadSanitizer follows it (it misreads the timed lock).
+std::mutex gSessionMutex;
+std::atomic<int> gSessionWaiters{0};
 
 bool isBusy(int code) { return code == 80 || code == 75; }
 
@@ -322,8 +325,17 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
-    FAcquired = gSessionMutex.try_lock_for(std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
+    if ((FAcquired = gSessionMutex.try_lock()))
+        return;
+    ++gSessionWaiters;
+    while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --gSessionWaiters;
 }
+
+bool TDriverSession::OthersWaiting() { return gSessionWaiters.load() > 0; }
 
 TDriverSession::~TDriverSession()
 {

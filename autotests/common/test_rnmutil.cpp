@@ -41,6 +41,26 @@ TEST(RNMUtil, CalcRNMPadsButNeverCuts)
     EXPECT_EQ(rnm, longOrder + crcText);
 }
 
+TEST(RNMUtil, CutModeCutsEveryPartToItsWidth)
+{
+    // The test program's generator: number 1, INN 12, factory number 123.
+    const std::string data = "0000000001"
+                             "000000000012"
+                             "00000000000000000123";
+    std::string crc = std::to_string(RNMCrc16(data));
+    crc.insert(0, 6 - crc.size(), '0');
+    EXPECT_EQ(CalcRNM("1", "12", "123", PadMode::Cut), "0000000001" + crc);
+    // Over-long parts lose their tail characters in Cut mode only.
+    const std::string serial21 = "123456789012345678901";
+    EXPECT_EQ(CalcRNM("1", "12", serial21, PadMode::Cut), CalcRNM("1", "12", serial21.substr(0, 20)));
+    EXPECT_NE(CalcRNM("1", "12", serial21, PadMode::Keep), CalcRNM("1", "12", serial21.substr(0, 20)));
+    EXPECT_EQ(CalcRNM("123456789012", "1234567890123", "1", PadMode::Cut), CalcRNM("1234567890", "123456789012", "1"));
+    // Within the widths both modes agree; three empty fields give ten zeros and a 6-digit check.
+    EXPECT_EQ(CalcRNM("", "", "", PadMode::Cut), CalcRNM("", "", ""));
+    EXPECT_EQ(CalcRNM("", "", "", PadMode::Cut).size(), 16u);
+    EXPECT_EQ(CalcRNM("", "", "", PadMode::Cut).substr(0, 10), "0000000000");
+}
+
 TEST(RNMUtil, CheckRNM)
 {
     EXPECT_TRUE(CheckRNM("0000000005044127", "1234567890", "12345"));

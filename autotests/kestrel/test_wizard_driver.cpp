@@ -513,6 +513,8 @@ TEST(WizardDriverSim, RegistrationRunsAgainstTheSimulatedRegister)
     FreeDriver();
     SetDriverControlFactory(nullptr);
     CreateDriver();
+    // A registration needs a closed shift, as the state-check page makes sure.
+    ASSERT_EQ(Driver().PrintReportWithCleaning(), 0);
     for (int ffd : {2, 4}) {
         TRegParams r = BaseParams();
         r.FirstTime = false;

@@ -56,7 +56,7 @@ TEST(SimTallyx, TablesParamsAndUnknownAnswer93)
     TVmTallyx driver(std::make_unique<TSimTallyx>());
     driver.setTableNumber(2);
     driver.setRowNumber(1);
-    driver.setFieldNumber(1);
+    driver.setFieldNumber(2);
     ASSERT_EQ(driver.ReadTable(), 0);
     EXPECT_EQ(driver.ValueOfFieldString(), "Кассир 1");
 

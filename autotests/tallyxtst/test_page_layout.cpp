@@ -15,8 +15,37 @@
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus", "TfmFN",      "TfmFNFiscalization", "TfmFNOperation",
-                              "TfmFNOperation2", "TfmFNAgent", "TfmFNTag",           "TfmFNCheckAttributes"};
+const char* const kPages[] = {"TfmDeviceStatus",
+                              "TfmFN",
+                              "TfmFNFiscalization",
+                              "TfmFNOperation",
+                              "TfmFNOperation2",
+                              "TfmFNAgent",
+                              "TfmFNTag",
+                              "TfmFNCheckAttributes",
+                              "TfmTable",
+                              "TfmSDCard",
+                              "TfmPrintText",
+                              "TfmPrintHeader",
+                              "TfmPrintAttribute",
+                              "TfmPrintBuffer",
+                              "TfmPrintOperations",
+                              "TfmPresenter",
+                              "TfmFont",
+                              "TfmPrintTest",
+                              "TfmPrintImage",
+                              "TfmPrintImage2",
+                              "TfmPrintLine",
+                              "TfmPrintBarcode",
+                              "TfmPrintBarcodePrinter",
+                              "Tfm2DBarcode",
+                              "TfmPDF417",
+                              "TfmFNData",
+                              "TfmFNArchive",
+                              "TfmRNM",
+                              "TfmFNKTN",
+                              "TfmFNKTN2",
+                              "TfmServiceKorvid"};
 
 const TPageEntry* findEntry(const char* className)
 {
