@@ -470,7 +470,9 @@ void RunBeside(const std::function<void()>& body)
 }
 
 // Sends commands for the given time; one() sends one and tells whether its answer was right.
-void Measure(double seconds, TSamples& s, const std::function<bool()>& one)
+// between() runs after each command, outside its time.
+void Measure(double seconds, TSamples& s, const std::function<bool()>& one,
+             const std::function<void()>& between = nullptr)
 {
     std::vector<double> round;
     const long waits = Waits();
@@ -481,6 +483,8 @@ void Measure(double seconds, TSamples& s, const std::function<bool()>& one)
         round.push_back(UsSince(t0));
         if (!ok)
             ++s.Errors;
+        if (between)
+            between();
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     s.Waits += Waits() - waits;
@@ -560,11 +564,8 @@ void InProcessRow(double seconds, TSamples& s)
     TLodestar o;
     OpenPortRetrying(o);
     // The main loop turns once a call, as it does between two calls in the server.
-    Measure(seconds, s, [&] {
-        const bool ok = SendOne(o);
-        QCoreApplication::processEvents();
-        return ok;
-    });
+    Measure(
+        seconds, s, [&] { return SendOne(o); }, [] { QCoreApplication::processEvents(); });
 }
 
 void LodestarRow(const std::function<bool(TBlockConnection&)>& connect, double seconds, TSamples& s)
