@@ -21,6 +21,9 @@ public:
 
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
+    // Waits until the thread has ended; what it did is then visible to the caller (also to a
+    // race checker, which cannot see QThread's own wait).
+    void Join();
 
     // Queues fn to run on context's thread; dropped when context is destroyed first.
     static void Post(QObject* context, std::function<void()> fn);
@@ -31,4 +34,5 @@ protected:
 private:
     TOnExecute FOnExecute;
     std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
 };

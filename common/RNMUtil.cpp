@@ -110,7 +110,8 @@ bool CheckINN(const std::string& INN)
     if (digits.size() == 12) {
         // Both check digits are computed first, so a letter anywhere raises.
         const int d11 = INNCheckDigit(11, INN), d12 = INNCheckDigit(12, INN);
-        return d11 == digitAt(11) && d12 == digitAt(12);
+        const int c11 = digitAt(11), c12 = digitAt(12);
+        return d11 == c11 && d12 == c12;
     }
     return false;
 }

@@ -1,9 +1,60 @@
 #include "Registry.h"
 
+#include <utility>
+
 namespace {
 
 // Values are stored as "<type>:<text>" so that a read can check the registry type.
 const char kKeyMarker[] = "@key";
+const char kDefaultMarker[] = "@default";
+
+// Value names as stored: '%', '/' and '\\' become %25, %2F and %5C (so that names never nest
+// groups), and the names of the stand-in's own markers get their '@' as %40, so every name
+// comes back as it was written.
+QString encodeName(const QString& name)
+{
+    if (name.isEmpty())
+        return kDefaultMarker;
+    QString escaped;
+    escaped.reserve(name.size());
+    for (QChar c : name) {
+        if (c == '%')
+            escaped += "%25";
+        else if (c == '/')
+            escaped += "%2F";
+        else if (c == '\\')
+            escaped += "%5C";
+        else
+            escaped += c;
+    }
+    if (escaped == kKeyMarker || escaped == kDefaultMarker)
+        escaped.replace(0, 1, "%40");
+    return escaped;
+}
+
+// The name a stored key stands for (the default value's marker is the empty name).
+QString decodeName(const QString& stored)
+{
+    if (stored == kDefaultMarker)
+        return QString();
+    static const std::pair<const char*, char> kEscapes[] = {{"%25", '%'}, {"%2F", '/'}, {"%5C", '\\'}, {"%40", '@'}};
+    QString name;
+    name.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        bool escaped = false;
+        if (stored[i] == '%')
+            for (const auto& [code, c] : kEscapes)
+                if (QStringView(stored).mid(i, 3) == QLatin1String(code)) {
+                    name += QChar(c);
+                    i += 2;
+                    escaped = true;
+                    break;
+                }
+        if (!escaped)
+            name += stored[i];
+    }
+    return name;
+}
 
 QString encode(TRegistry::DataType type, const QString& text)
 {
@@ -58,13 +109,7 @@ QString TRegistry::groupOf(const QString& key) const
     return path;
 }
 
-QString TRegistry::valueKey(const QString& name) const
-{
-    // Dots and slashes in value names must not nest groups.
-    QString escaped = name;
-    escaped.replace('%', "%25").replace('/', "%2F").replace('\\', "%5C");
-    return FCurrentPath + "/" + (escaped.isEmpty() ? QString("@default") : escaped);
-}
+QString TRegistry::valueKey(const QString& name) const { return FCurrentPath + "/" + encodeName(name); }
 
 bool TRegistry::KeyExists(const QString& key) const
 {
@@ -135,13 +180,9 @@ QStringList TRegistry::GetValueNames() const
     if (FCurrentPath.isEmpty())
         return names;
     FSettings->beginGroup(FCurrentPath);
-    for (QString key : FSettings->childKeys()) {
-        if (key == kKeyMarker)
-            continue;
-        if (key == "@default")
-            key.clear();
-        names << key.replace("%2F", "/").replace("%5C", "\\").replace("%25", "%");
-    }
+    for (const QString& key : FSettings->childKeys())
+        if (key != kKeyMarker)
+            names << decodeName(key);
     FSettings->endGroup();
     return names;
 }

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -83,6 +86,30 @@ speed_t ToSpeed(int baudRate)
 EDriverError::EDriverError(int32_t Code, const std::string& Msg) : std::runtime_error(Msg), FErrorCode(Code) {}
 
 void RaiseDriverError(int32_t Code, const std::string& Msg) { throw EDriverError(Code, GetRes(Msg)); }
+
+std::string PortAccessDeniedText(const std::string& Path)
+{
+    std::string group = "dialout";
+    struct stat info
+    {};
+    if (::stat(Path.c_str(), &info) == 0) {
+        std::vector<char> buffer(4096);
+        struct group entry
+        {};
+        struct group* found = nullptr;
+        if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
+            group = found->gr_name;
+    }
+    std::string text = GetRes(SPortAccessDenied);
+    const auto put = [&text](const char* mark, const std::string& value) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos)
+            text.replace(at, 2, value);
+    };
+    put("%2", group);
+    put("%1", Path);
+    return text;
+}
 
 void SetSerialPortPath(int32_t ComNumber, const std::string& Path)
 {
@@ -185,7 +212,9 @@ void TComPort::CreateHandle()
         }
         FHandleStr = "InvalidHandle";
         LogError("CreateFile ERROR: " + Hex8(static_cast<uint32_t>(error)) + ", " + std::strerror(error));
-        if (error == EACCES || error == EPERM || error == EBUSY)
+        if (error == EACCES || error == EPERM)
+            throw EDriverError(E_PORTBUSY, PortAccessDeniedText(path));
+        if (error == EBUSY)
             RaiseDriverError(E_PORTBUSY, SPortBusy);
         if (attempt >= kOpenAttempts || !FParams.ReconnectPort)
             RaiseDriverError(E_PORTUNAVAILABLE, SPortUnavailable);

@@ -8,16 +8,22 @@
 #include <stdexcept>
 #include <string>
 
-// Error codes of the serial layer and the link protocols.
+// Error codes of the serial layer and the link protocols, and the server's own.
 inline constexpr int32_t E_NOCONNECTION = -1;    // "Нет связи"
 inline constexpr int32_t E_PORTUNAVAILABLE = -2; // "СOM порт недоступен"
 inline constexpr int32_t E_PORTBUSY = -3;        // "СOM порт занят другим приложением"
 inline constexpr int32_t E_INVALIDDATA = -8;     // "Неверный формат данных"
+inline constexpr int32_t E_PORTLOCKED = -18;     // "Порт заблокирован": another client holds the lock
 
 // Message texts (the first letter of both port texts is the Cyrillic С).
 inline constexpr const char* SNoConnection = "Нет связи";
 inline constexpr const char* SPortUnavailable = "СOM порт недоступен";
 inline constexpr const char* SPortBusy = "СOM порт занят другим приложением";
+// Open refused by the device's permissions (the same code as a busy port): %1 the device, %2 its group.
+inline constexpr const char* SPortAccessDenied =
+    "Нет доступа к СOM порту %1: добавьте пользователя в группу %2 и войдите в систему заново";
+// The access-denied text for a device (its group read from the device file, "dialout" when unknown).
+std::string PortAccessDeniedText(const std::string& Path);
 inline constexpr const char* SInvalidDataFormat = "Неверный формат данных";
 
 // A failure with a numeric code that the automation object returns to its client.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -68,7 +69,6 @@ const TReasonCodeRow kRows[] = {
 };
 constexpr int kRowCount = sizeof(kRows) / sizeof(kRows[0]);
 // From chk13 on the captions wrap.
-constexpr int kFirstWrappedRow = 13;
 
 uint32_t SetBit32(uint32_t value, int n) { return value | (uint32_t{1} << (n & 31)); }
 bool TestBit32(uint32_t value, int n) { return (value >> (n & 31)) & 1u; }
@@ -113,21 +113,6 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent, TMode mode) : TBaseForm(parent),
         auto* box = new QCheckBox(QString::fromUtf8(kRows[i].Caption), FBoxes);
         box->setObjectName(QString("chk%1").arg(i));
         SetControlTag(box, kRows[i].Bit);
-        if (i >= kFirstWrappedRow) {
-            // A check box does not wrap its text; a long caption is broken into lines by hand
-            // at roughly the width of the dialog.
-            QStringList lines;
-            QString line;
-            for (const QString& word : box->text().split(' ')) {
-                if (!line.isEmpty() && line.size() + 1 + word.size() > 100) {
-                    lines << line;
-                    line.clear();
-                }
-                line += (line.isEmpty() ? "" : " ") + word;
-            }
-            lines << line;
-            box->setText(lines.join('\n'));
-        }
         boxes->addWidget(box);
     }
     boxes->addStretch();
@@ -151,11 +136,43 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent, TMode mode) : TBaseForm(parent),
     layout->addWidget(scrlbx, 1);
     layout->addWidget(pnlBotton);
 
-    if (FMode == TMode::Persistent) {
+    if (FMode == TMode::Persistent)
         TranslateComponent(this);
+    WrapCaptions();
+    if (FMode == TMode::Persistent) {
         TRegistry registry;
         if (registry.OpenKeyReadOnly(kParamsKey))
             LoadControlParams(objectName(), this, registry);
+    }
+}
+
+void TfmReasonCodes::WrapCaptions()
+{
+    // A check box does not wrap its text: a caption wider than the dialog's minimum width is
+    // broken into lines by hand, at word boundaries.
+    const QMargins margins = FBoxes->layout()->contentsMargins();
+    QStyle* style = FBoxes->style();
+    const int available =
+        minimumWidth() - margins.left() - margins.right() - style->pixelMetric(QStyle::PM_ScrollBarExtent) -
+        style->pixelMetric(QStyle::PM_IndicatorWidth) - style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) - 8;
+    for (QObject* child : FBoxes->children()) {
+        auto* box = qobject_cast<QCheckBox*>(child);
+        if (!box)
+            continue;
+        const QFontMetrics metrics = box->fontMetrics();
+        QStringList lines;
+        QString line;
+        for (const QString& word : box->text().split(' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > available) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+        box->setText(lines.join('\n'));
     }
 }
 

@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WrapCaptions();
     TMode FMode;
     QWidget* FBoxes = nullptr; // the scroll box's contents: the check boxes, in order
 };

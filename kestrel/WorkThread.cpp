@@ -10,6 +10,7 @@ void TWorkThread::Execute()
 {
     WaitForWorker();
     FThread.reset();
+    FEndText.clear();
     const quint64 generation = ++FGeneration;
     FCompletionDone = false;
     FStarted = true;
@@ -18,9 +19,11 @@ void TWorkThread::Execute()
         try {
             DoExecute();
         } catch (const std::exception& e) {
-            FState.Stop(QString::fromUtf8(e.what()), false);
+            FEndText = QString::fromUtf8(e.what());
+            FState.Stop(FEndText, false);
         } catch (...) {
             FState.Fail("Неизвестная ошибка");
+            FEndText = FState.Text();
         }
         TNotifyThread::Post(this, [this, generation] { Completed(generation); });
     }));
@@ -31,6 +34,9 @@ void TWorkThread::Cancel()
 {
     FState.setText("Операция отменяется...");
     WaitForWorker();
+    // A worker that ended its pass before the text above was set keeps its own last word.
+    if (!FEndText.isEmpty())
+        FState.setText(FEndText);
 }
 
 void TWorkThread::Stop()
@@ -56,7 +62,7 @@ void TWorkThread::WaitForWorker()
 {
     if (!FThread)
         return;
-    FThread->wait();
+    FThread->Join();
     Completed(FGeneration);
 }
 

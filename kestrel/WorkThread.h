@@ -52,5 +52,7 @@ private:
     QString FName;
     std::atomic<bool> FStarted{false};
     quint64 FGeneration = 0;
+    // The text the worker's pass ended with when it failed; read after the worker is joined.
+    QString FEndText;
     bool FCompletionDone = true;
 };

@@ -34,6 +34,8 @@ public:
     TParamPages& Pages() { return *FPages; }
     int PageIndex() const { return FIndex; }
     TParamPage* ShownPage() const;
+    // Shows the page at index as a step to it does (its FormShow runs); out of range: nothing.
+    void ShowPage(int index);
 
     QLabel* pnlTop = nullptr;
     QWidget* pnlSite = nullptr;
@@ -58,7 +60,6 @@ private:
     void AddPage(const TWizardPageEntry& entry);
     int FindNextPageIndex() const;
     int FindPrevPageIndex() const;
-    void ShowPage(int index);
 
     std::unique_ptr<TParamPages> FPages;
     int FIndex = -1;

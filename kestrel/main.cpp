@@ -1,4 +1,6 @@
+#include "AppLocale.h"
 #include "DriverSettingsDialog.h"
+#include "TerminationSignals.h"
 #include "fmuMain.h"
 #include "fmuReasonCodes.h"
 
@@ -8,10 +10,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kestrel");
+    SetupApplicationLocale("RU");
     InstallDriverSettingsDialog();
     TfmMain mainWindow;
     TfmReasonCodes reasonCodes(nullptr, TfmReasonCodes::TMode::Plain);
     fmReasonCodes = &reasonCodes;
     mainWindow.show();
+    HandleTerminationSignals(CloseAllWindowsAndQuit);
     return app.exec();
 }

@@ -47,6 +47,8 @@ struct TRegParams
     uint32_t ReasonCodesEx = 0;
     std::string ServerKM;
     int PortKM = 0;
+
+    bool operator==(const TRegParams&) const = default;
 };
 
 // The value of TaxSystem, Agent, WorkMode, WorkModeEx, ReasonCode and FFD while nothing is chosen.

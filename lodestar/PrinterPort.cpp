@@ -23,6 +23,28 @@ std::mutex& InstanceLock()
 
 TPrinterPorts* GInstance = nullptr;
 
+std::mutex& FactoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+TComPortFactory& ComPortFactory()
+{
+    static TComPortFactory factory;
+    return factory;
+}
+
+TSerialPortPtr MakeComPort(TConnectionParams& Params)
+{
+    TComPortFactory factory;
+    {
+        std::lock_guard<std::mutex> guard(FactoryLock());
+        factory = ComPortFactory();
+    }
+    return factory ? factory(Params) : CreateComPort(Params);
+}
+
 // Little-endian field reader over a byte string; bytes past the end read as 0.
 class TFieldReader
 {
@@ -80,6 +102,12 @@ TStatusRec ParseStatusRec(const std::string& Data)
     s.FreeRegistration = r.Byte();
     s.INN = r.Chars(6);
     return s;
+}
+
+void SetComPortFactory(TComPortFactory Factory)
+{
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    ComPortFactory() = std::move(Factory);
 }
 
 TPrinterPorts& GetPrinterPorts()
@@ -224,7 +252,7 @@ TPrinterPort::TPrinterPort(TPrinterPorts& AOwner, int32_t PortNumber, int32_t AP
 {
     FParams->ComNumber = PortNumber;
     FParams->ProtocolType = AProtocolType;
-    FPort = CreateComPort(*FParams);
+    FPort = MakeComPort(*FParams);
     FProtocol = GetProtocolFactory(AProtocolType).Instance(FPort, *FParams);
     UpdateTimer();
 }
@@ -342,6 +370,9 @@ void TPrinterPort::CloseCheck()
 void TPrinterPort::SendData(int32_t CmdTimeout, const std::string& Data)
 {
     RestartTimer();
+    // A client command carries no code: the answer of the server's own last command must not
+    // turn on protocol 1's special cases for it.
+    FCommand.Code = 0;
     FCommand.Timeout = CmdTimeout;
     FCommand.Command = Data;
     FProtocol->Send(FCommand);
@@ -445,8 +476,9 @@ bool TPrinterPort::CancelReceipt()
 
 bool TPrinterPort::SendServiceCommand(const std::string& Data)
 {
+    FCommand.Code = 0;
     FCommand.Command = Data;
-    FCommand.Timeout = FServiceCommandTimeout;
+    FCommand.Timeout = FServiceCommandTimeoutMs;
     FProtocol->Send(FCommand);
     const std::string& a = FCommand.Answer;
     if (a.size() < 2)

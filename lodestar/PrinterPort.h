@@ -64,6 +64,14 @@ struct TStatusRec
 // Data: the status answer from its third byte on.
 TStatusRec ParseStatusRec(const std::string& Data);
 
+// Time allowed for the server's own status and cancel commands.
+inline constexpr int32_t kServiceCommandTimeoutMs = 10000;
+
+// Makes the serial port of a new shared port (CreateComPort unless set otherwise).
+using TComPortFactory = std::function<TSerialPortPtr(TConnectionParams& Params)>;
+// Sets the factory for ports made from now on; an empty one restores CreateComPort.
+void SetComPortFactory(TComPortFactory Factory);
+
 // The process-wide list of shared ports, alive while a link to it exists.
 class TPrinterPorts
 {
@@ -173,8 +181,8 @@ public:
     bool CheckOpened() const;
     TStatusRec Status() const;
 
-    // Time allowed for the server's own status and cancel commands, ms.
-    void SetServiceCommandTimeout(int32_t Value) { FServiceCommandTimeout = Value; }
+    // Time allowed for the server's own status and cancel commands.
+    void SetServiceCommandTimeoutMs(int32_t Value) { FServiceCommandTimeoutMs = Value; }
     // Idle timer: takes ServerSettings' AutoPortClose and CloseTimeout.
     void UpdateTimer();
     // One idle-timer tick.
@@ -210,7 +218,7 @@ private:
     TSerialPortPtr FPort;
     TCommandRec FCommand;
     TPrinterProtocolPtr FProtocol;
-    int32_t FServiceCommandTimeout = 10000;
+    int32_t FServiceCommandTimeoutMs = kServiceCommandTimeoutMs;
 };
 
 // The list instance, created on first use.

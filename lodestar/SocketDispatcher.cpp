@@ -486,9 +486,11 @@ bool TSocketDispatcher::ListenInherited(int socket, QString* error)
 bool TSocketDispatcher::ListenLocal(const QString& path, QString* error)
 {
     {
+        // Time for another server on the path to answer.
+        constexpr int kLocalProbeTimeoutMs = 200;
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(200)) {
+        if (probe.waitForConnected(kLocalProbeTimeoutMs)) {
             if (error)
                 *error = GetResText("Сокет уже занят другим сервером: %1").arg(path);
             return false;

@@ -35,8 +35,9 @@ bool TTCPServer::ConfirmStop()
     if (!FServer)
         return true;
     if (FServer->ActiveConnections() > 0 &&
-        !Ui().confirm(QApplication::activeWindow(), GetResText(kLodestarTitle),
-                      GetResText("К серверу подключены клиенты и они будут отключены.\r\nВы уверены ?")))
+        !Ui().ask(QApplication::activeWindow(), GetResText(kLodestarTitle),
+                  GetResText("К серверу подключены клиенты и они будут отключены.\r\nВы уверены ?"),
+                  BoxKinds::WarningYesNo))
         return false;
     Stop();
     return true;

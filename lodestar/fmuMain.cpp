@@ -61,16 +61,26 @@ std::vector<std::string> toStdArgs(const QStringList& args)
 
 } // namespace
 
-TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt::Window)
+TfmMain::TfmMain(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("fmMain");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl");
+    CreateCommonPage();
+    CreatePortsPage();
+    CreateClientsPage();
+    CreateButtons();
+    CreatePopupMenu();
+    TranslateComponent(this);
+    setFixedSize(420, 330);
+    ConnectControls();
+    FormCreate();
+}
 
-    // Parameters page
+void TfmMain::CreateCommonPage()
+{
     tsCommon = new QWidget;
     tsCommon->setObjectName("tsCommon");
     lblTimeout = new QLabel("Таймаут блокировки COM порта, c:");
@@ -120,8 +130,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
         layout->addStretch();
     }
     PageControl->addTab(tsCommon, "Параметры");
+}
 
-    // Ports page
+void TfmMain::CreatePortsPage()
+{
     tsPorts = new QWidget;
     tsPorts->setObjectName("tsPorts");
     lvPorts = makeList(tsPorts, "lvPorts", {"Порт", "Состояние", "Компьютер", "PID", "Приложение"}, {70, 70, 90, 40});
@@ -137,8 +149,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
         layout->addLayout(row);
     }
     PageControl->addTab(tsPorts, "Порты");
+}
 
-    // Clients page
+void TfmMain::CreateClientsPage()
+{
     tsClients = new QWidget;
     tsClients->setObjectName("tsClients");
     lvClients = makeList(tsClients, "lvClients", {"№", "Компьютер", "PID", "Приложение"}, {70, 90, 40});
@@ -157,7 +171,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
         layout->addLayout(row);
     }
     PageControl->addTab(tsClients, "Клиенты");
+}
 
+void TfmMain::CreateButtons()
+{
     btnOK = new QPushButton("OK");
     btnOK->setObjectName("btnOK");
     btnCancel = new QPushButton("Отмена");
@@ -175,7 +192,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
         row->addWidget(btnApply);
         layout->addLayout(row);
     }
+}
 
+void TfmMain::CreatePopupMenu()
+{
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName("PopupMenu");
     miClose = PopupMenu->addAction("&Закрыть");
@@ -186,10 +206,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
     PopupMenu->setDefaultAction(miProperties);
     miAbout = PopupMenu->addAction("О программе...");
     miAbout->setObjectName("miAbout");
+}
 
-    TranslateComponent(this);
-    setFixedSize(420, 330);
-
+void TfmMain::ConnectControls()
+{
     connect(btnOK, &QPushButton::clicked, this, &TfmMain::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmMain::btnCancelClick);
     connect(btnApply, &QPushButton::clicked, this, &TfmMain::btnApplyClick);
@@ -203,9 +223,10 @@ TfmMain::TfmMain(const QStringList& args, QWidget* parent) : QWidget(parent, Qt:
     connect(chbTCPEnabled, &QCheckBox::clicked, this, &TfmMain::chbTCPEnabledClick);
     connect(lvPorts, &QTreeWidget::currentItemChanged, this, &TfmMain::lvPortsChange);
     connect(btnUnlockPort, &QPushButton::clicked, this, &TfmMain::btnUnlockPortClick);
+}
 
-    FormCreate();
-
+void TfmMain::Start(const QStringList& args)
+{
     // Creation: links and the socket server, the settings, the tray icon, the change hooks,
     // then the first apply.
     FPortsLink = std::make_unique<TPrinterPortsLink>();
@@ -310,12 +331,10 @@ void TfmMain::ApplySettings()
             btnApply->setEnabled(false);
             if (!FTCPFailed)
                 ShowTCPError({});
-            if (!(FStarting && FFromCommandLine)) {
-                TServerSettings toSave = ServerSettings;
-                if (FTCPFailed)
-                    toSave.TCPEnabled = true; // the user wants TCP; only this run lacks it
-                SaveSettingsToRegistry(toSave);
-            }
+            // What is saved is what the window shows: a failed listen at start-up unchecked TCP
+            // without saving, and only an apply of that state saves it.
+            if (!(FStarting && FFromCommandLine))
+                SaveSettingsToRegistry(ServerSettings);
         } else {
             ServerSettings = saved;
             FServer->setPort(saved.TCPPort);
@@ -558,8 +577,8 @@ void TfmMain::ClientsChanged(int32_t id, TChangeType change)
 void TfmMain::closeEvent(QCloseEvent* event)
 {
     if (TDcomFactory::LiveObjectCount() > 0 &&
-        !Ui().confirm(this, GetResText(kLodestarTitle),
-                      GetResText("К серверу подключены клиенты. Закрыть программу?"))) {
+        !Ui().ask(this, GetResText(kLodestarTitle), GetResText("К серверу подключены клиенты. Закрыть программу?"),
+                  BoxKinds::WarningYesNo)) {
         event->ignore();
         return;
     }

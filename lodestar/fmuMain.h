@@ -28,9 +28,14 @@ class TfmMain : public QWidget
 {
     Q_OBJECT
 public:
-    // args: the command line without the program name; none selects the saved settings.
-    explicit TfmMain(const QStringList& args, QWidget* parent = nullptr);
+    // Builds the window; Start brings the server up.
+    explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
+
+    // Start-up: the links, the socket server, the settings (args: the command line without
+    // the program name; none selects the saved settings), the tray icon, the change hooks and
+    // the first apply. Once, after construction.
+    void Start(const QStringList& args);
 
     void ShowSettings();
     // Takes the dialog's values into the settings and the socket server; raises on a bad
@@ -85,6 +90,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void CreateCommonPage();
+    void CreatePortsPage();
+    void CreateClientsPage();
+    void CreateButtons();
+    void CreatePopupMenu();
+    void ConnectControls();
     void FormCreate();
     void LoadSettingsToForm();
     void UpdateTCPControls();
@@ -105,6 +116,7 @@ private:
     // Settings from the command line are used for the run; start-up does not save them.
     bool FFromCommandLine = false;
     bool FStarting = true;
-    // TCP was switched off because the listener failed: saves keep the wanted state.
+    // TCP was switched off because the listener failed: the error stays shown until TCP is
+    // switched again.
     bool FTCPFailed = false;
 };

@@ -1,4 +1,5 @@
 // Lodestar, the device-sharing server.
+#include "AppLocale.h"
 #include "DcomFactory.h"
 #include "LangTranslate.h"
 #include "LangUtils.h"
@@ -7,6 +8,7 @@
 #include "ServerSettings.h"
 #include "SocketActivation.h"
 #include "SocketDispatcher.h"
+#include "TerminationSignals.h"
 #include "fmuMain.h"
 
 #include <QApplication>
@@ -45,6 +47,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    SetupApplicationLocale("RU");
     try {
         BindCatalogue("Lodestar");
         const QStringList args = app.arguments().mid(1);
@@ -75,9 +78,12 @@ int main(int argc, char** argv)
                 reportListenFailure(error);
         }
 
-        TfmMain fmMain(settingsArgs);
+        TfmMain fmMain;
+        fmMain.Start(settingsArgs);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
+        // A signal ends the server without the question a close asks while clients are connected.
+        HandleTerminationSignals([] { QCoreApplication::quit(); });
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(QApplication::activeWindow(), GetResText(kLodestarTitle), QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "BinUtils.h"
 
 #include "LangUtils.h"
+#include "ScopeGuard.h"
 #include "TextFormat.h"
 #include "VersionInfo.h"
 
@@ -22,19 +23,6 @@ std::mutex& InstanceLock()
 
 TClients* GInstance = nullptr;
 int GLinks = 0;
-
-// Holds a shared port's command lock for a scope.
-class TPortCommandLock
-{
-public:
-    explicit TPortCommandLock(TPrinterPort& port) : FPort(port) { FPort.Lock(); }
-    ~TPortCommandLock() { FPort.Unlock(); }
-    TPortCommandLock(const TPortCommandLock&) = delete;
-    TPortCommandLock& operator=(const TPortCommandLock&) = delete;
-
-private:
-    TPrinterPort& FPort;
-};
 
 [[noreturn]] void RaiseInvalidData() { RaiseDriverError(E_INVALIDDATA, SInvalidDataFormat); }
 
@@ -121,7 +109,7 @@ int32_t TLodestar::LockedError(const TPrinterPort& Port)
     const TLockerRec locker = Port.Locker();
     FResultDescription = GetRes("Порт заблокирован") +
                          Format(" %s.%d.'%s'", {locker.CompName, static_cast<int64_t>(locker.AppPID), locker.AppName});
-    return -18;
+    return E_PORTLOCKED;
 }
 
 TPrinterPort* TLodestar::LinkedPort() const { return FPortLink ? &FPortLink->Owner() : nullptr; }
@@ -180,7 +168,7 @@ std::string TLodestar::SendData(int32_t CmdTimeout, const std::string& TxData, i
             RaiseInvalidData();
         const std::string bytes = HexToData(TxData);
         port->OpenPort(FID);
-        TPortCommandLock lock(*port);
+        TLockGuard lock(*port);
         port->SendData(CmdTimeout, bytes);
         answer = DataToHex(port->GetAnswer());
         FRawAnswer = DataToHex(port->GetRawAnswer());
@@ -248,20 +236,18 @@ int32_t TLodestar::UnlockPort()
 int32_t TLodestar::AdminUnlockPort(int32_t PortNumber)
 {
     TPrinterPorts& ports = FPortsLink->Owner();
-    ports.Lock();
+    TLockGuard lock(ports);
     if (TPrinterPort* port = ports.ItemByPortNumber(PortNumber))
         port->UnlockPort(0);
-    ports.Unlock();
     return Success();
 }
 
 int32_t TLodestar::AdminUnlockPorts()
 {
     TPrinterPorts& ports = FPortsLink->Owner();
-    ports.Lock();
+    TLockGuard lock(ports);
     for (int i = 0; i < ports.Count(); ++i)
         ports.GetItem(i)->UnlockPort(0);
-    ports.Unlock();
     return Success();
 }
 

@@ -9,4 +9,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential g++ g++-multilib cmake ninja-build pkg-config \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6serialport6 libgl-dev \
-  gettext desktop-file-utils clang-format >/dev/null
+  qt6-translations-l10n gettext desktop-file-utils clang-format clang libclang-rt-14-dev >/dev/null

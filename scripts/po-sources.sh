@@ -15,11 +15,11 @@ po_sources()
 # N_ marks a text translated later; the others are the calls that take a text for the screen.
 PO_KEYWORDS=(
     -k -kGetResText -kGetRes
-    -kAddDriverButton:3 -kAddReportButton:3 -kAddRow:2
+    -kAddDriverButton:3 -kAddLocalButton:3 -kAddReportButton:3 -kAddRow:2
     -ksetWindowTitle -ksetText -ksetToolTip -ksetTitle -ksetPlaceholderText -ksetStatusTip
     -kaddItem -kaddTab:2 -kinsertTab:3 -ksetTabText:2 -kaddAction -kaddMenu
     -kQLabel -kQPushButton -kQGroupBox -kQCheckBox -kQRadioButton -kQAction
-    -kshowInfo:3 -kshowError:2 -kconfirm:3
+    -kshowInfo:3 -kshowError:2 -kconfirm:3 -kask:2 -kask:3 -kshowMessage:2 -kshowMessage:3
 )
 
 # po_extract <domain> <output.pot> [keywords...]

@@ -1,7 +1,18 @@
 #include "PageList.h"
 
 #include "fmu2DBarcode.h"
+#include "fmuAuthKey.h"
+#include "fmuBitFieldPage.h"
+#include "fmuCashCore.h"
+#include "fmuCashDrawer.h"
+#include "fmuCommand.h"
+#include "fmuConnection.h"
+#include "fmuConnectionTest.h"
+#include "fmuDB.h"
+#include "fmuDBSession.h"
+#include "fmuDateTime.h"
 #include "fmuDeviceStatus.h"
+#include "fmuExtendedService.h"
 #include "fmuFN.h"
 #include "fmuFNAgent.h"
 #include "fmuFNArchive.h"
@@ -10,10 +21,18 @@
 #include "fmuFNFiscalization.h"
 #include "fmuFNKTN.h"
 #include "fmuFNKTN2.h"
+#include "fmuFNOFD.h"
 #include "fmuFNOperation.h"
 #include "fmuFNOperation2.h"
 #include "fmuFNTag.h"
+#include "fmuFindDevice.h"
+#include "fmuFirmwareUpdate.h"
 #include "fmuFont.h"
+#include "fmuFullStatus.h"
+#include "fmuIBMPrinter.h"
+#include "fmuLoader.h"
+#include "fmuLogicDevice.h"
+#include "fmuNonClearableSumm.h"
 #include "fmuPDF417.h"
 #include "fmuPresenter.h"
 #include "fmuPrintAttribute.h"
@@ -25,12 +44,24 @@
 #include "fmuPrintImage2.h"
 #include "fmuPrintLine.h"
 #include "fmuPrintOperations.h"
+#include "fmuPrintServer.h"
 #include "fmuPrintTest.h"
 #include "fmuPrintText.h"
+#include "fmuQuill.h"
 #include "fmuRNM.h"
+#include "fmuReadDump.h"
+#include "fmuReboot.h"
+#include "fmuReports.h"
+#include "fmuResetSettings.h"
 #include "fmuSDCard.h"
 #include "fmuServiceKorvid.h"
 #include "fmuTable.h"
+#include "fmuTaxMapping.h"
+#include "fmuTest.h"
+#include "fmuTestEncoding.h"
+#include "fmuTillwatch.h"
+#include "fmuTotalizers.h"
+#include "fmuWriteSerial.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -38,14 +69,14 @@ const std::vector<TPageGroup>& PageGroups()
         {"Состояние",
          {
              {"TfmDeviceStatus", "Запросы", MakePage<TfmDeviceStatus>},
-             {"TfmFullStatus", "Полное состояние", {}},
+             {"TfmFullStatus", "Полное состояние", MakePage<TfmFullStatus>},
          }},
         {"ФН сервис",
          {
              {"TfmFN", "Состояние ФН", MakePage<TfmFN>},
              {"TfmFNFiscalization", "Фискализация ФН", MakePage<TfmFNFiscalization>},
              {"TfmFNData", "Данные", MakePage<TfmFNData>},
-             {"TfmFNOFD", "ОФД", {}},
+             {"TfmFNOFD", "ОФД", MakePage<TfmFNOFD>},
              {"TfmFNArchive", "Архив ФН", MakePage<TfmFNArchive>},
              {"TfmRNM", "РНМ", MakePage<TfmRNM>},
          }},
@@ -61,7 +92,7 @@ const std::vector<TPageGroup>& PageGroups()
          }},
         {"Отчеты",
          {
-             {"TfmReports", "Отчеты", {}},
+             {"TfmReports", "Отчеты", MakePage<TfmReports>},
          }},
         {"Печать текста",
          {
@@ -71,7 +102,7 @@ const std::vector<TPageGroup>& PageGroups()
              {"TfmPrintBuffer", "Буфер", MakePage<TfmPrintBuffer>},
              {"TfmPrintOperations", "Операции", MakePage<TfmPrintOperations>},
              {"TfmPrintTest", "Тесты", MakePage<TfmPrintTest>},
-             {"TfmTestEncoding", "Кодировки", {}},
+             {"TfmTestEncoding", "Кодировки", MakePage<TfmTestEncoding>},
          }},
         {"Печать графики",
          {
@@ -86,50 +117,50 @@ const std::vector<TPageGroup>& PageGroups()
         {"Параметры устройства",
          {
              {"TfmTable", "Таблицы", MakePage<TfmTable>},
-             {"TfmTotalizers", "Регистры", {}},
-             {"TfmCashTotalizer", "Денежные регистры", {}},
-             {"TfmWorkTotalizer", "Операционные регистры", {}},
+             {"TfmTotalizers", "Регистры", MakePage<TfmTotalizers>},
+             {"TfmCashTotalizer", "Денежные регистры", MakePage<TfmCashTotalizer>},
+             {"TfmWorkTotalizer", "Операционные регистры", MakePage<TfmWorkTotalizer>},
              {"TfmFont", "Шрифты", MakePage<TfmFont>},
-             {"TfmWares", "Товары", {}},
-             {"TfmLoader", "Загрузчик", {}},
-             {"TfmNonClearableSumm", "Необнуляемые суммы", {}},
-             {"TfmPrintCheckAttributeParams", "Печать реквизитов", {}},
-             {"TfmMinimizeEF", "Минимизация ЭФ", {}},
+             {"TfmWares", "Товары", MakePage<TfmWares>},
+             {"TfmLoader", "Загрузчик", MakePage<TfmLoader>},
+             {"TfmNonClearableSumm", "Необнуляемые суммы", MakePage<TfmNonClearableSumm>},
+             {"TfmPrintCheckAttributeParams", "Печать реквизитов", MakePage<TfmPrintCheckAttributeParams>},
+             {"TfmMinimizeEF", "Минимизация ЭФ", MakePage<TfmMinimizeEF>},
          }},
         {"Сервис",
          {
-             {"TfmFirmwareUpdate", "Прошивка", {}},
-             {"TfmDateTime", "Дата и время", {}},
-             {"TfmWriteSerial", "Программирование", {}},
-             {"TfmResetSettings", "Обнуление", {}},
-             {"TfmReadDump", "Дамп", {}},
-             {"TfmCashDrawer", "Денежный ящик", {}},
+             {"TfmFirmwareUpdate", "Прошивка", MakePage<TfmFirmwareUpdate>},
+             {"TfmDateTime", "Дата и время", MakePage<TfmDateTime>},
+             {"TfmWriteSerial", "Программирование", MakePage<TfmWriteSerial>},
+             {"TfmResetSettings", "Обнуление", MakePage<TfmResetSettings>},
+             {"TfmReadDump", "Дамп", MakePage<TfmReadDump>},
+             {"TfmCashDrawer", "Денежный ящик", MakePage<TfmCashDrawer>},
              {"TfmSDCard", "SD-карта", MakePage<TfmSDCard>},
-             {"TfmAuthKey", "Авторизация", {}},
+             {"TfmAuthKey", "Авторизация", MakePage<TfmAuthKey>},
              {"TfmServiceKorvid", "Корвид", MakePage<TfmServiceKorvid>},
-             {"TfmReboot", "Перезагрузка", {}},
+             {"TfmReboot", "Перезагрузка", MakePage<TfmReboot>},
          }},
         {"БД чеков",
          {
-             {"TfmDB", "БД чеков", {}},
-             {"TfmDBSession", "Контрольная лента", {}},
+             {"TfmDB", "БД чеков", MakePage<TfmDB>},
+             {"TfmDBSession", "Контрольная лента", MakePage<TfmDBSession>},
          }},
         {"Прочее",
          {
-             {"TfmExtendedService", "Расширенное", {}},
-             {"TfmConnectionTest", "Проверка связи", {}},
-             {"TfmLogicDevice", "ЛУ", {}},
-             {"TfmFindDevice", "Поиск устройства", {}},
-             {"TfmPrintServer", "Сервер печати", {}},
-             {"TfmTillwatch", "Tillwatch", {}},
+             {"TfmExtendedService", "Расширенное", MakePage<TfmExtendedService>},
+             {"TfmConnectionTest", "Проверка связи", MakePage<TfmConnectionTest>},
+             {"TfmLogicDevice", "ЛУ", MakePage<TfmLogicDevice>},
+             {"TfmFindDevice", "Поиск устройства", MakePage<TfmFindDevice>},
+             {"TfmPrintServer", "Сервер печати", MakePage<TfmPrintServer>},
+             {"TfmTillwatch", "Tillwatch", MakePage<TfmTillwatch>},
              {"TfmPresenter", "Презентер", MakePage<TfmPresenter>},
-             {"TfmIBMPrinter", "Принтер IBM", {}},
-             {"TfmCommand", "Команда", {}},
-             {"TfmCashCore", "CashCore", {}},
-             {"TfmTest", "Тест", {}},
-             {"TfmQuill", "Токен ЛК", {}},
-             {"TfmConnection", "Связь", {}},
-             {"TfmTaxMapping", "Маппинг налоговых ставок", {}},
+             {"TfmIBMPrinter", "Принтер IBM", MakePage<TfmIBMPrinter>},
+             {"TfmCommand", "Команда", MakePage<TfmCommand>},
+             {"TfmCashCore", "CashCore", MakePage<TfmCashCore>},
+             {"TfmTest", "Тест", MakePage<TfmTest>},
+             {"TfmQuill", "Токен ЛК", MakePage<TfmQuill>},
+             {"TfmConnection", "Связь", MakePage<TfmConnection>},
+             {"TfmTaxMapping", "Маппинг налоговых ставок", MakePage<TfmTaxMapping>},
          }},
     };
     return groups;

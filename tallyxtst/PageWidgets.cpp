@@ -14,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 TReportFormats SystemReportFormats()
 {
@@ -40,7 +42,14 @@ TReportFormats SystemReportFormats()
     return formats;
 }
 
-QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
+int ReportMemoWidth(const QPlainTextEdit* memo, int lineChars)
+{
+    return memo->fontMetrics().horizontalAdvance(QString(lineChars, '0')) +
+           2 * static_cast<int>(memo->document()->documentMargin()) + 2 * memo->frameWidth() +
+           memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo);
+}
+
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name, int lineChars)
 {
     auto* memo = new QPlainTextEdit(parent);
     memo->setObjectName(name);
@@ -50,6 +59,8 @@ QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name)
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(13);
     memo->setFont(font);
+    memo->setProperty("reportLineChars", lineChars);
+    memo->setMinimumWidth(ReportMemoWidth(memo, lineChars));
     return memo;
 }
 
@@ -161,4 +172,12 @@ QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel)
     // Set before the content: the layout of a hidden page is computed only when it is shown.
     scroll->setWidget(panel);
     return scroll;
+}
+
+QSpinBox* CreateUnboundedSpin(QWidget* parent, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    spin->setValue(value);
+    return spin;
 }

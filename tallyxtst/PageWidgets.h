@@ -13,6 +13,7 @@ class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
+class QSpinBox;
 class QWidget;
 class TReportLines;
 struct TReportFormats;
@@ -20,8 +21,13 @@ struct TReportFormats;
 // The report formats of the user's locale (the Russian defaults when the locale is "C").
 TReportFormats SystemReportFormats();
 
-// The read-only report memo of the status pages: fixed-pitch font, no word wrap.
-QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo");
+// The longest report line of the pages: a blank, a caption padded to 40, ": " and "[нет]".
+constexpr int kReportLineChars = 48;
+// The read-only report memo of the status pages: fixed-pitch font, no word wrap, never narrower
+// than a report line of lineChars characters (kept in its property "reportLineChars").
+QPlainTextEdit* CreateReportMemo(QWidget* parent, const QString& name = "Memo", int lineChars = kReportLineChars);
+// The width a memo needs to show lineChars characters of its font with its vertical scroll bar.
+int ReportMemoWidth(const QPlainTextEdit* memo, int lineChars);
 // Replaces the memo's text by the report and puts the caret at the start.
 void ShowReport(QPlainTextEdit* memo, const TReportLines& lines);
 
@@ -68,3 +74,6 @@ QComboBox* CreateCombo(QWidget* parent, int minimumChars = 8);
 // A vertical scroll area "sbParams" for a page's parameters; panel receives its content widget
 // "pnlParams", already in the scroll area, for the caller to lay out.
 QScrollArea* CreateParamsScroll(QWidget* page, QWidget*& panel);
+
+// A spin edit without bounds (the whole int range) holding value.
+QSpinBox* CreateUnboundedSpin(QWidget* parent, int value);

@@ -74,7 +74,7 @@ void TReportLines::AddBool(const char* caption, bool value)
     AddLineWidth(TranslateCaption(caption), BoolToYesNo(value), FBoolWidth);
 }
 
-void TReportLines::AddSeparator() { AddMemoLine(std::string(40, '-')); }
+void TReportLines::AddSeparator() { AddMemoLine(std::string(static_cast<size_t>(FSeparatorWidth), '-')); }
 
 std::string TReportLines::Text() const
 {

@@ -21,12 +21,14 @@ std::string FormatTime(double dateTime, const TReportFormats& formats);
 std::string FormatDateTime(double dateTime, const TReportFormats& formats);
 
 // The lines of a report memo: "%-*s: %s" rows with the caption padded by characters, yes/no
-// rows, separators of 40 minus signs. Captions given as char* are resource texts and pass
+// rows, separators of minus signs (40 unless given). Captions given as char* are resource texts and pass
 // through the translation layer (leading blanks are kept out of the message id).
 class TReportLines
 {
 public:
-    TReportLines(int lineWidth, int boolWidth) : FLineWidth(lineWidth), FBoolWidth(boolWidth) {}
+    TReportLines(int lineWidth, int boolWidth, int separatorWidth = 40)
+        : FLineWidth(lineWidth), FBoolWidth(boolWidth), FSeparatorWidth(separatorWidth)
+    {}
 
     // One blank and the text.
     void AddMemoLine(const std::string& text);
@@ -47,6 +49,7 @@ private:
     std::vector<std::string> FLines;
     int FLineWidth;
     int FBoolWidth;
+    int FSeparatorWidth;
 };
 
 // A resource caption through the translation layer, its leading blanks kept.

@@ -5,3 +5,9 @@
 int SysAdminPasswordSetting();
 void SetSysAdminPasswordSetting(int password);
 inline constexpr int kDefaultSysAdminPassword = 74;
+
+// The password the extended service page sends for its writes to the service table (the
+// register's service write convention is 0); in memory for the run only, as above.
+int ServiceWritePasswordSetting();
+void SetServiceWritePasswordSetting(int password);
+inline constexpr int kDefaultServiceWritePassword = 0;

@@ -29,8 +29,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
 #include <QUrlQuery>
@@ -182,7 +184,7 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     ListBox = new QListWidget(Splitter);
     ListBox->setObjectName("ListBox");
     ListBox->setMinimumWidth(14);
-    ListBox->setMaximumWidth(165);
+    ListBox->setMaximumWidth(kListBoxDesignWidth);
     pnlSite = new QWidget(Splitter);
     pnlSite->setObjectName("pnlSite");
     pnlSite->setMinimumWidth(60);
@@ -191,10 +193,11 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     Splitter->addWidget(ListBox);
     Splitter->addWidget(pnlSite);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({165, 580});
+    Splitter->setSizes({kListBoxDesignWidth, 580});
     connect(Splitter, &QSplitter::splitterMoved, this, [this](int pos, int) {
-        if (pos > 200) // the list is never dragged wider than 200
-            Splitter->setSizes({200, Splitter->width() - 200});
+        const int widest = qMax(kListBoxDragLimit, FListBoxWidth);
+        if (pos > widest) // the list is never dragged wider than its names need, or 200
+            Splitter->setSizes({widest, Splitter->width() - widest});
     });
     auto* mainLayout = new QHBoxLayout(pnlMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
@@ -283,6 +286,7 @@ void TfmMain::FormCreate()
     FPages = std::make_unique<TPages>();
     PageNotifier().OnChange = [this](QObject*, TChangeType changeType) { PagesChanged(changeType); };
     Step([this] { CreatePages(); });
+    FitListBoxToNames();
     InitializePages();
     LoadParams();
     SetApplicationTitle(windowTitle() + " " + "KKT");
@@ -484,10 +488,36 @@ void TfmMain::SetTab(int index)
         group->PageControl->setCurrentIndex(index);
 }
 
+void TfmMain::FitListBoxToNames()
+{
+    // Each item shows its whole name: the list takes the widest one (at least its design width),
+    // and the window grows so that the page area keeps its size and no group page squeezes the
+    // list (UpdateListBox).
+    const int margin = 2 * (ListBox->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBox) + 1);
+    int widest = 0;
+    int pageMinWidth = 0;
+    for (int i = 0; i < ListBox->count(); ++i) {
+        widest = qMax(widest, ListBox->fontMetrics().horizontalAdvance(ListBox->item(i)->text()) + margin);
+        if (auto* group = qobject_cast<QWidget*>(ListBox->item(i)->data(Qt::UserRole).value<QObject*>()))
+            pageMinWidth = qMax(pageMinWidth, group->minimumSizeHint().width());
+    }
+    const int needed = widest + 2 * ListBox->frameWidth() + ListBox->verticalScrollBar()->sizeHint().width();
+    FListBoxWidth = qMax(kListBoxDesignWidth, needed);
+    ListBox->setMaximumWidth(qMax(ListBox->maximumWidth(), FListBoxWidth));
+    const int windowWidth =
+        qMax(width() + FListBoxWidth - kListBoxDesignWidth, FListBoxWidth + kListBoxSlack + pageMinWidth);
+    if (windowWidth > width()) {
+        resize(windowWidth, height());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    Splitter->setSizes({FListBoxWidth, Splitter->width() - FListBoxWidth});
+}
+
 void TfmMain::UpdateListBox()
 {
     const int pageMinWidth = FPage ? FPage->minimumSizeHint().width() : 0;
-    ListBox->setMaximumWidth(qMax(ListBox->minimumWidth(), width() - pageMinWidth - 20));
+    ListBox->setMaximumWidth(qMax(ListBox->minimumWidth(), width() - pageMinWidth - kListBoxSlack));
 }
 
 void TfmMain::resizeEvent(QResizeEvent* event)

@@ -82,6 +82,7 @@ private:
     void ShowPage(TPage* page);
     void SetTab(int index);
     void UpdateListBox();
+    void FitListBoxToNames();
     void UpdateLanguage();
     void ShowPassword();
     void PagesChanged(TChangeType changeType);
@@ -97,6 +98,10 @@ private:
     std::unique_ptr<TPages> FPages;
     quint32 FTickCount = 0;
     bool FParamsLoaded = false;
+    static constexpr int kListBoxDesignWidth = 165;
+    static constexpr int kListBoxDragLimit = 200;
+    static constexpr int kListBoxSlack = 20; // kept between the list's and the page's widths
+    int FListBoxWidth = kListBoxDesignWidth;
     // The saved outer geometry, applied once the window frame is known (at the first show).
     std::optional<QRect> FSavedGeometry;
 };

@@ -1,4 +1,7 @@
+#include "AppLocale.h"
 #include "DriverSettingsDialog.h"
+#include "LangUtils.h"
+#include "TerminationSignals.h"
 #include "fmuExpayments.h"
 #include "fmuMain.h"
 #include "fmuReasonCodes.h"
@@ -10,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName("TallyxTst");
     SetApplicationTitle("Vellumark: Driver test");
+    SetupApplicationLocale(QString::fromStdString(GetLanguage()));
     InstallDriverSettingsDialog();
     TfmMain mainWindow;
     // The dialogs the pages share, one each for the run (destroyed, and so saved, before the window).
@@ -18,5 +22,6 @@ int main(int argc, char* argv[])
     TfmExPayments exPayments;
     fmExPayments = &exPayments;
     mainWindow.show();
+    HandleTerminationSignals(CloseAllWindowsAndQuit);
     return app.exec();
 }

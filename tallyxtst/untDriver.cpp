@@ -17,6 +17,9 @@ std::function<std::unique_ptr<ITallyxControl>()> gFactory;
 // A plain mutex polled with try_lock: ThreadSanitizer follows it (it misreads the timed lock).
 std::mutex gSessionMutex;
 std::atomic<int> gSessionWaiters{0};
+// The thread holding the session: an operation started from inside another one on the same
+// thread (a page that lets the message loop run mid-operation) is refused at once.
+std::atomic<std::thread::id> gSessionOwner{};
 
 bool isBusy(int code) { return code == 80 || code == 75; }
 
@@ -325,22 +328,29 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
+    if (gSessionOwner.load() == std::this_thread::get_id())
+        return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
-    if ((FAcquired = gSessionMutex.try_lock()))
-        return;
-    ++gSessionWaiters;
-    while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --gSessionWaiters;
+    FAcquired = gSessionMutex.try_lock();
+    if (!FAcquired) {
+        ++gSessionWaiters;
+        while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --gSessionWaiters;
+    }
+    if (FAcquired)
+        gSessionOwner.store(std::this_thread::get_id());
 }
 
 bool TDriverSession::OthersWaiting() { return gSessionWaiters.load() > 0; }
 
 TDriverSession::~TDriverSession()
 {
-    if (FAcquired)
+    if (FAcquired) {
+        gSessionOwner.store(std::thread::id());
         gSessionMutex.unlock();
+    }
 }
 
 std::string BoolToYesNo(bool value) { return GetRes(value ? "[да]" : N_("[нет]")); }

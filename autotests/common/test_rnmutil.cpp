@@ -124,6 +124,8 @@ TEST(RNMUtil, NonDigitInINNRaisesNotFalse)
     EXPECT_THROW(CheckINN("770708389X"), EConvertError);
     EXPECT_THROW(CheckINN("5001007322Ж9"), EConvertError);
     EXPECT_THROW(CheckINN("50010073225Ж"), EConvertError);
+    // A letter in the last place raises also when the eleventh digit already fails.
+    EXPECT_THROW(CheckINN("22222222222X"), EConvertError);
     // Cyrillic letters count as one character each: 10 characters, one of them a letter
     EXPECT_THROW(CheckINN("770708389Д"), EConvertError);
     // 11 characters are not valid whatever they hold

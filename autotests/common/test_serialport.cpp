@@ -8,6 +8,10 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -96,6 +100,46 @@ TEST_F(SerialPortTest, OpenFailuresGiveTheirCodes)
     otherParams.ComNumber = kCom;
     other.Open();
     EXPECT_TRUE(other.Opened());
+}
+
+// A line the user may not open (not in its group) keeps the busy code that clients rely on,
+// with a text that says access was refused and names the group to join.
+TEST_F(SerialPortTest, RefusedAccessKeepsTheBusyCodeAndNamesTheGroup)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        // Root opens any device: the child drops to nobody; anyone else takes the rights away.
+        const bool dropped =
+            ::getuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0 : ::chmod(line.DevicePath().c_str(), 0) == 0;
+        std::string message;
+        int32_t code = 1;
+        if (dropped) {
+            TComPort port(params);
+            code = ErrorCodeOf([&] { port.Open(); }, &message);
+        }
+        const std::string out = std::to_string(code) + "\n" + message;
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    const size_t newline = out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << out;
+    EXPECT_EQ(std::stoi(out.substr(0, newline)), E_PORTBUSY);
+    const std::string message = out.substr(newline + 1);
+    EXPECT_EQ(
+        message.rfind("Нет доступа к \xD0\xA1OM порту " + line.DevicePath() + ": добавьте пользователя в группу ", 0),
+        0u)
+        << message;
 }
 
 TEST_F(SerialPortTest, BaudRateCodeOutsideTheTableOpensAt4800)

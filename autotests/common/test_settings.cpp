@@ -204,6 +204,30 @@ TEST(Registry, TypesKeysAndReadOnlyKeys)
     EXPECT_TRUE(other.GetValueNames().contains("a.b/c"));
 }
 
+TEST(Registry, EveryValueNameRoundTrips)
+{
+    TRegistry registry;
+    const QString key = "\\SOFTWARE\\Vellumark\\Tests\\Names";
+    registry.DeleteKey(key);
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    const QStringList names = {"@key", "@default", "", "%40key", "%2F", "a%25b", "%", "/\\", "@", "@keys", "x@key"};
+    for (int i = 0; i < names.size(); ++i)
+        registry.WriteInteger(names[i], i);
+    registry.CloseKey();
+
+    TRegistry other;
+    ASSERT_TRUE(other.OpenKeyReadOnly(key));
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(other.ValueExists(names[i])) << names[i].toStdString();
+        EXPECT_EQ(other.ReadInteger(names[i]), i) << names[i].toStdString();
+    }
+    QStringList listed = other.GetValueNames();
+    listed.sort();
+    QStringList expected = names;
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+}
+
 TEST(DateTimeConversion, WallClockValuesSurviveDaylightSavingAndMidnight)
 {
     const QByteArray oldTz = qgetenv("TZ");

@@ -18,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,13 @@
 
 using Names = std::vector<std::string>;
 using Trace = std::vector<std::string>;
+
+// Types a text into an edit as the user does, so its key filter or validator runs.
+inline void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
 
 inline const char* const kKKTSerial = "0000000000012345";
 inline const char* const kFNSerial = "9999078900001234";

@@ -49,6 +49,25 @@ TEST(OFDTemplate, SaveAndLoadRoundTripThroughARealFile)
     EXPECT_EQ(OFDTemplateName(name), "Ярус");
 }
 
+TEST(OFDTemplate, LineEndsAndOddCharactersSurviveSaveAndLoad)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("t.xml");
+    writeFile(name, "<OFDParams><OFDName>a&#13;b</OFDName><OFDUrl>c\r\nd&#13;&#10;e\tf</OFDUrl></OFDParams>");
+    TOFDTemplate read;
+    ASSERT_TRUE(LoadOFDTemplate(name, read));
+    EXPECT_EQ(read.OFDName, "a\rb");
+    EXPECT_EQ(read.OFDUrl, "c\nd\r\ne\tf"); // a literal CR LF is read as LF
+    TOFDTemplate values = sample();
+    values.OFDName = "a\rb\r";
+    values.INNOFD = "\r\n\r";
+    values.SenderEmail = "x]]>y&#13;z";
+    SaveOFDTemplate(name, values);
+    ASSERT_TRUE(LoadOFDTemplate(name, read));
+    EXPECT_TRUE(same(read, values));
+    EXPECT_EQ(read.OFDName, "a\rb\r");
+}
+
 TEST(OFDTemplate, MissingElementsAreEmptyAndAnotherRootChangesNothing)
 {
     QTemporaryDir dir;

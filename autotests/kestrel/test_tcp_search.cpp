@@ -56,6 +56,12 @@ TEST(TCPAnnouncement, ParseTable)
         {"SN:1;IP:10.0.0.5;port:0", false, "", "", 0},
         {"SN:1;IP:evil.example;port:7778", false, "", "", 0}, // not an IPv4 address
         {"SN:1;IP:300.1.1.1;port:7778", false, "", "", 0},
+        {"SN:1;IP:10.0.0.0;port:7778", true, "1", "10.0.0.0", 7778},
+        // Leading zeros: other readers take 010 as 8.
+        {"SN:1;IP:09.0.0.1;port:7778", false, "", "", 0},
+        {"SN:1;IP:010.0.0.1;port:7778", false, "", "", 0},
+        {"SN:1;IP:192.168.001.010;port:7778", false, "", "", 0},
+        {"SN:1;IP:192.168.1.00;port:7778", false, "", "", 0},
         {"IP:10.0.0.5;port:7778", false, "", "", 0}, // no serial marker
         {"SN:" + QByteArray(65, '1') + ";IP:10.0.0.5;port:7778", false, "", "", 0},
         {"SN:1;IP:10.0.0.5;port:7778" + QByteArray(600, ' '), false, "", "", 0}, // oversized

@@ -135,6 +135,9 @@ TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)
     EXPECT_EQ(*writes, (Trace{"T2 R30 F2=Иванова, кассир"}));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_EQ(ui.messages[0].box.buttons, TBoxButtons::OkCancel);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // Cancel is the default
     // The driver's own OFD exchange ran only while the state was checked.
     auto suspended = std::find(closeTrace.begin(), closeTrace.end(), "OFDExchangeSuspended=False");
     ASSERT_NE(suspended, closeTrace.end());

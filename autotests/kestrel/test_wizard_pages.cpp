@@ -667,6 +667,9 @@ TEST_F(WizardFlow, FactoryNumberIsCheckedAndWrittenOnce)
                                                            "SetSerialNumber()", "Disconnect()"}));
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_EQ(ui.messages[0].box.buttons, TBoxButtons::OkCancel);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // Cancel is the default
     EXPECT_EQ(ui.messages[1].text, "Заводской номер успешно введен!\r\nПерезагрузите устройство");
     EXPECT_EQ(GetController().NextPageClass, "TfmSelectClientType");
 
@@ -677,6 +680,8 @@ TEST_F(WizardFlow, FactoryNumberIsCheckedAndWrittenOnce)
     page->Next();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].text, "Заводской номер уже введен!\r\n0000000000054321");
+    EXPECT_EQ(ui.messages[0].kind, "error");
+    EXPECT_EQ(ui.messages[0].caption, "Внимание");
     EXPECT_EQ(fake->callCount(TallyxMethod::SetSerialNumber), 1);
 
     // a register with a number shows it locked

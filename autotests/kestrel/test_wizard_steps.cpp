@@ -357,11 +357,11 @@ TEST_F(WizardSteps, TheOSUQueryAndTheReasonMask)
     r.FFD = 4;
     page->FormShow();
     page->chkTax[0]->setChecked(true);
-    page->edtReasonCodes->setText("0");
+    TypeInto(page->edtReasonCodes, "0");
     EXPECT_TRUE(Run([&] { page->Next(); }).find("Не выбрана ни один из расширенных кодов") != std::string::npos);
-    page->edtReasonCodes->setText("4294967297");
+    TypeInto(page->edtReasonCodes, "4294967297");
     EXPECT_TRUE(Run([&] { page->Next(); }).rfind("Некорректное значение расширенных кодов причин", 0) == 0);
-    page->edtReasonCodes->setText("2147483648");
+    TypeInto(page->edtReasonCodes, "2147483648");
     page->chkWorkMode[7]->setChecked(true);
 
     fake->setResult(TallyxMethod::FNGetOSUSupportStatus, 1); // a failed query does not pass
@@ -404,15 +404,15 @@ TEST_F(WizardSteps, TheOFDPageWithoutTemplatesOrOFDTable)
         EXPECT_NE(line, "TableNumber=19");
     EXPECT_FALSE(page->edtOFDPort->isEnabled());
     page->edtServerKM->setText("km.example.ru");
-    page->edtPortKM->setText("7790");
+    TypeInto(page->edtPortKM, "7790");
     EXPECT_EQ(Run([&] { page->Next(); }), "");
     EXPECT_EQ(r.OFDPort, 0);
     EXPECT_EQ(r.PortKM, 7790);
     EXPECT_EQ(GetController().NextPageClass, "TfmUserParams");
 
-    page->edtPortKM->setText("70000");
+    TypeInto(page->edtPortKM, "70000");
     EXPECT_TRUE(Run([&] { page->Next(); }).rfind("Некорректное значение \"Порт сервера КМ\"", 0) == 0);
-    page->edtPortKM->setText("7790");
+    TypeInto(page->edtPortKM, "7790");
     page->edtINNOFD->setText("77O4358518");
     EXPECT_EQ(Run([&] { page->Next(); }), "Ошибка в ИНН ОФД");
     page->edtINNOFD->setText("7704358519");
@@ -462,9 +462,11 @@ TEST_F(WizardSteps, NetworkSettingsAreCheckedBeforeAnyWrite)
     EXPECT_EQ(page->ipDNS->text(), "8.8.8.8");
     page->chkDHCP->setChecked(false);
     page->UpdateView();
-    page->edtTCPPort->setText("70000");
+    TypeInto(page->edtTCPPort, "7x7");
+    EXPECT_EQ(page->edtTCPPort->text(), "77"); // digits only
+    TypeInto(page->edtTCPPort, "70000");
     EXPECT_TRUE(Run([&] { page->Next(); }).rfind("Некорректный порт: 70000", 0) == 0);
-    page->edtTCPPort->setText("7779");
+    TypeInto(page->edtTCPPort, "7779");
     page->ipMask->setText("255.255.256.0");
     EXPECT_EQ(Run([&] { page->Next(); }), "Некорректный адрес в поле \"Маска\": 255.255.256.0");
     EXPECT_TRUE(writes->empty());

@@ -311,6 +311,14 @@ void TFakeRegister::Think()
 }
 
 // Garbage, pieces and the pulled plug of the first send; the check damage of each send.
+void TFakeRegister::ClearOneShotFaults(TFaultStep& Step)
+{
+    Step.GarbageBefore.clear();
+    Step.GarbageInside.clear();
+    Step.SplitAt.clear();
+    Step.TruncateBy = 0;
+}
+
 void TFakeRegister::WriteAnswerFrame(std::string Frame, TFaultStep& Step)
 {
     if (Step.TruncateBy > 0)
@@ -333,10 +341,7 @@ void TFakeRegister::WriteAnswerFrame(std::string Frame, TFaultStep& Step)
         std::this_thread::sleep_for(std::chrono::milliseconds(Step.SplitGapMs));
     }
     Write(Frame.substr(from));
-    Step.GarbageBefore.clear();
-    Step.GarbageInside.clear();
-    Step.SplitAt.clear();
-    Step.TruncateBy = 0;
+    ClearOneShotFaults(Step);
 }
 
 // Protocol 1, device side: ENQ is answered ACK (an answer is held, and follows) or NAK (ready);
@@ -363,15 +368,7 @@ void TFakeRegister::HandleStd(uint8_t B)
             return;
         }
         Write(Byte(ACK));
-        std::string data;
-        TFaultStep* step;
-        {
-            std::lock_guard<std::mutex> guard(FLock);
-            data = FHeldFrameData;
-            step = &FHeldStep;
-        }
-        const uint8_t damage = step->BadCheck > 0 ? (step->BadCheck--, 0xFF) : 0;
-        WriteAnswerFrame(StdFrame(data, damage), *step);
+        WriteHeldAnswer();
         return;
     }
     if (B != STX)
@@ -420,8 +417,27 @@ void TFakeRegister::HandleStd(uint8_t B)
         FHeldFrameData = answer;
         FHeldStep = step;
     }
-    const uint8_t damage = FHeldStep.BadCheck > 0 ? (FHeldStep.BadCheck--, 0xFF) : 0;
-    WriteAnswerFrame(StdFrame(answer, damage), FHeldStep);
+    WriteHeldAnswer();
+}
+
+// The held answer goes out with its step's faults; the test thread may replace or drop the held
+// answer meanwhile, so the step is taken and its one-shot faults cleared under the lock.
+void TFakeRegister::WriteHeldAnswer()
+{
+    std::string data;
+    TFaultStep step;
+    uint8_t damage = 0;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        data = FHeldFrameData;
+        if (FHeldStep.BadCheck > 0) {
+            --FHeldStep.BadCheck;
+            damage = 0xFF;
+        }
+        step = FHeldStep;
+        ClearOneShotFaults(FHeldStep);
+    }
+    WriteAnswerFrame(StdFrame(data, damage), step);
 }
 
 bool TFakeRegister::ReadUnstuffed(uint8_t& C)

@@ -60,7 +60,8 @@ public:
 
     // Steps for the next commands, in order; commands beyond the script go well.
     void Script(std::vector<TFaultStep> Steps);
-    // Answer bytes (unframed) for a command; the default is DefaultAnswer.
+    // Answer bytes (unframed) for a command; the default is DefaultAnswer. The handler runs on
+    // the fake's thread: it captures what it uses by value.
     void SetAnswerHandler(TAnswerHandler Handler);
     void SetThinkTime(int Ms) { FThinkMs = Ms; }
     // Paces the line at this speed (bits per second, 10 bits a byte) both ways; 0: no pacing.
@@ -111,6 +112,9 @@ private:
     bool ReadByte(uint8_t& C, int TimeoutMs);
     void Write(const std::string& Data);
     void WriteAnswerFrame(std::string Frame, TFaultStep& Step);
+    void WriteHeldAnswer();
+    // Faults that apply to one send of an answer only.
+    static void ClearOneShotFaults(TFaultStep& Step);
     void DoUnplug();
     TFaultStep NextStep();
     std::string MakeAnswer(const std::string& Command);

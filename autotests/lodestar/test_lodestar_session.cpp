@@ -3,6 +3,7 @@
 // load of many clients on one register.
 #include "FakeRegister.h"
 #include "LodestarTestClient.h"
+#include "ServerSettings.h"
 #include "ServerTestSupport.h"
 #include "SocketDispatcher.h"
 #include "VersionInfo.h"
@@ -37,7 +38,7 @@ void FullSession(ILodestar& a, ILodestar& b, int port, TFakeRegister& reg)
 
     EXPECT_EQ(b.Connect(99, "Kestrel", "DESK2"), 0);
     EXPECT_EQ(b.OpenPort(port, 1, 100), 0);
-    EXPECT_EQ(b.LockPort(port), -18);
+    EXPECT_EQ(b.LockPort(port), E_PORTLOCKED);
     EXPECT_EQ(b.ResultDescription(), "Порт заблокирован DESK1.1234.'TallyxTst'");
     EXPECT_EQ(b.ResultCode(), 0);
     EXPECT_EQ(b.SendData(1000, "11", code), "11001122"); // the lock is advisory
@@ -184,6 +185,35 @@ TEST(LodestarObject, MovingToAnotherPortLeavesNoLockBehind)
     EXPECT_TRUE(ports.ItemByPortNumber(53)->CheckOpened());
 }
 
+TEST(LodestarObject, AdminUnlockFreesAPortLockedByAnotherClient)
+{
+    TLodestar a, b;
+    ASSERT_EQ(a.Connect(1, "TallyxTst", "DESK1"), 0);
+    ASSERT_EQ(b.Connect(2, "Admin", "DESK2"), 0);
+    ASSERT_EQ(a.LockPort(61), 0);
+    ASSERT_EQ(a.LockPort(62), 0); // a moves to 62: 61 is free again, 62 locked
+    EXPECT_EQ(b.LockPort(62), -18);
+
+    // One port by number; a port nobody opened is no error.
+    EXPECT_EQ(b.AdminUnlockPort(62), 0);
+    EXPECT_EQ(b.ResultCode(), 0);
+    EXPECT_FALSE(GetPrinterPorts().ItemByPortNumber(62)->Locked());
+    EXPECT_EQ(b.AdminUnlockPort(69), 0);
+    EXPECT_EQ(b.LockPort(62), 0);
+    EXPECT_EQ(a.LockPort(62), -18);
+
+    // Every port at once, whoever holds them.
+    TLodestar c;
+    ASSERT_EQ(c.LockPort(63), 0);
+    EXPECT_EQ(a.AdminUnlockPorts(), 0);
+    TPrinterPorts& ports = GetPrinterPorts();
+    ports.Lock();
+    for (int i = 0; i < ports.Count(); ++i)
+        EXPECT_FALSE(ports.GetItem(i)->Locked()) << ports.GetItem(i)->PortNumber();
+    ports.Unlock();
+    EXPECT_EQ(a.LockPort(62), 0);
+}
+
 TEST(LodestarObject, SharedPortKeepsTheSettingsOfItsFirstClient)
 {
     TFakeRegister reg(TFakeProtocol::Std);
@@ -236,6 +266,58 @@ std::string commandHex(int client, int seq)
     char text[16];
     std::snprintf(text, sizeof text, "30%02x%04x", client, seq);
     return text;
+}
+
+// A forgotten receipt and lock, end to end: a TCP client opens a receipt under its lock and
+// falls silent; after the idle time-out the server cancels the receipt on the register and
+// frees the port for the next client.
+TEST(IdleTimeout, CancelsTheOpenReceiptAndUnlocksThroughAClientSession)
+{
+    const TServerSettings saved = ServerSettings;
+    ServerSettings.AutoPortClose = true;
+    ServerSettings.AutoRecCancel = true;
+    ServerSettings.CloseTimeout = 150;
+    TFakeRegister reg(TFakeProtocol::Std);
+    reg.BindTo(64);
+    reg.SetAnswerHandler([](const std::string& cmd) {
+        if (cmd[0] == '\x11') { // status: a receipt is open (mode 8), port byte 1
+            std::string answer("\x11\x00", 2);
+            answer.resize(48, '\0');
+            answer[15] = 0x48;
+            answer[17] = 0x01;
+            return answer;
+        }
+        return echoAnswer(cmd);
+    });
+    TSocketDispatcher server;
+    ASSERT_TRUE(server.ListenTcp(0, nullptr));
+    const auto port = static_cast<uint16_t>(server.ServerPort());
+    RunClient([&] {
+        TBlockConnection c1, c2;
+        ASSERT_TRUE(c1.ConnectTcp(port));
+        ASSERT_TRUE(c2.ConnectTcp(port));
+        TRemoteLodestar a(c1, c1.CreateObject()), b(c2, c2.CreateObject());
+        EXPECT_EQ(a.Connect(1, "Cash", "POS1"), 0);
+        EXPECT_EQ(b.Connect(2, "Cash", "POS2"), 0);
+        EXPECT_EQ(a.OpenPort(64, 6, 200), 0);
+        EXPECT_EQ(a.LockPort(64), 0);
+        EXPECT_EQ(a.OpenCheck(64, 30), 0);
+        int32_t code = -1;
+        EXPECT_EQ(a.SendData(1000, "FC", code), "fc001122");
+        EXPECT_EQ(b.LockPort(64), -18);
+        // a says nothing more; b waits past the time-out.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (b.LockPort(64) != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(b.ResultCode(), 0);
+        EXPECT_EQ(a.LockPort(64), -18); // b holds it now
+    });
+    const std::vector<std::string> commands = reg.Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "\xFC");
+    EXPECT_EQ(commands[1], std::string("\x11\x1E\x00\x00\x00", 5)); // status with the receipt's password
+    EXPECT_EQ(commands[2], std::string("\x88\x1E\x00\x00\x00", 5)); // the receipt cancelled
+    ServerSettings = saved;
 }
 
 TEST(SessionLoad, ManyClientsOnOneRegisterEachGetTheirOwnAnswers)

@@ -47,14 +47,16 @@ protected:
 
 TEST_F(WindowTest, CaptionNamesVersionAndWidth)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     EXPECT_EQ(fm.windowTitle().toStdString(),
               "Лоудстар " + GetFileVersionInfoStr() + (sizeof(void*) == 8 ? " (64-bit)" : " (32-bit)"));
 }
 
 TEST_F(WindowTest, NoSavedSettingsShowZeroSecondsAndTheStartSavesThem)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     EXPECT_EQ(fm.edtTimeout->value(), 0); // 10 ms is less than a second
     EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
     EXPECT_EQ(fm.edtTCPPort->text(), "211");
@@ -71,7 +73,8 @@ TEST_F(WindowTest, CommandLineSettingsAreUsedButNotSaved)
     const TServerSettings saved{2100, false, false, true, 30000};
     saveRegistry(saved);
     {
-        TfmMain fm({"/t0", "/p5", "/a", "-Embedding"});
+        TfmMain fm;
+        fm.Start({"/t0", "/p5", "/a", "-Embedding"});
         EXPECT_EQ(ServerSettings.TCPPort, 0);
         EXPECT_FALSE(ServerSettings.TCPEnabled);
         EXPECT_EQ(ServerSettings.CloseTimeout, 5000);
@@ -94,7 +97,8 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
     saveRegistry({taken.serverPort(), true, false, false, 10000});
 
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     EXPECT_TRUE(ui.messages.isEmpty()); // no box at start-up
     EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
     EXPECT_FALSE(ServerSettings.TCPEnabled);
@@ -104,11 +108,12 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
         << fm.lblTCPError->text().toStdString();
     EXPECT_TRUE(readRegistry().TCPEnabled);
 
-    // A later apply of another setting keeps the user's wish for TCP in the registry.
+    // A later apply saves what the window shows: the window and the registry agree.
     fm.edtTimeout->setValue(7);
     fm.btnApply->click();
     EXPECT_EQ(readRegistry().CloseTimeout, 7000);
-    EXPECT_TRUE(readRegistry().TCPEnabled);
+    EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
+    EXPECT_FALSE(readRegistry().TCPEnabled);
     EXPECT_FALSE(ServerSettings.TCPEnabled);
 
     // Once the port is free, switching TCP on again works and clears the error.
@@ -122,9 +127,41 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
     EXPECT_FALSE(fm.lblTCPError->isVisibleTo(&fm));
 }
 
+// Turning TCP off while a client is connected: when its objects are not freed within the stop
+// time-out (none here: the frees come through the event loop), the apply fails with the
+// time-out message and the window shows TCP off and why.
+TEST_F(WindowTest, AStopThatTimesOutTurnsTCPOffAndSaysWhy)
+{
+    const int port = FreeTcpPort();
+    saveRegistry({port, true, false, false, 10000});
+    TfmMain fm;
+    fm.Start({});
+    ASSERT_TRUE(fm.Server()->Server());
+    fm.Server()->setStopTimeoutMs(0);
+    TBlockConnection client;
+    RunClient([&] {
+        ASSERT_TRUE(client.ConnectTcp(static_cast<uint16_t>(port)));
+        client.CreateObject();
+    });
+    ASSERT_EQ(fm.Server()->Server()->LiveObjects(), 1);
+
+    fm.chbTCPEnabled->click();
+    fm.btnApply->click();
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[0].kind, "confirm"); // the clients will be dropped
+    EXPECT_EQ(ui.messages[1].kind, "error");
+    EXPECT_EQ(ui.messages[1].text, "Истек таймаут. Не удается закрыть COM вызов");
+    EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
+    EXPECT_FALSE(ServerSettings.TCPEnabled);
+    EXPECT_TRUE(fm.lblTCPError->isVisibleTo(&fm));
+    EXPECT_EQ(fm.lblTCPError->text(), "Истек таймаут. Не удается закрыть COM вызов");
+    RunClient([&] { EXPECT_TRUE(client.WaitClosed()); }); // the connection was closed all the same
+}
+
 TEST_F(WindowTest, ApplyRefusesABadPort)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     fm.chbTCPEnabled->click();
     for (const char* text : {"0", "65536", "-1", "abc", ""}) {
         ui.messages.clear();
@@ -140,7 +177,8 @@ TEST_F(WindowTest, ApplyRefusesABadPort)
 
 TEST_F(WindowTest, RefusingToDropClientsKeepsListenerAndSettings)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     const int port = FreeTcpPort();
     fm.chbTCPEnabled->click();
     fm.edtTCPPort->setText(QString::number(port));
@@ -179,7 +217,8 @@ TEST_F(WindowTest, RefusingToDropClientsKeepsListenerAndSettings)
 
 TEST_F(WindowTest, ListsFollowPortsAndClients)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     auto pump = [] { PumpUntil([] { return false; }, 20); };
     {
         TLodestar a;
@@ -222,13 +261,16 @@ TEST_F(WindowTest, ListsFollowPortsAndClients)
 
 TEST_F(WindowTest, ClosingWithLiveClientsAsksFirst)
 {
-    TfmMain fm({});
+    TfmMain fm;
+    fm.Start({});
     fm.show();
     auto object = TDcomFactory::CreateObject(kLodestarClassID);
     ui.confirmAnswers = {false};
     fm.close();
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // No: the clients stay
     EXPECT_TRUE(fm.isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "PrinterPort.h"
 
 #include "LineFixture.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
 
 #include <QTest>
@@ -41,21 +42,15 @@ protected:
         auto link = std::make_unique<TPrinterPortLink>(kCom, protocolType);
         TPrinterPort& port = link->Owner();
         port.SetTimeout(100);
-        port.SetServiceCommandTimeout(200);
+        port.SetServiceCommandTimeoutMs(200);
         port.OpenPort(kClientA);
         return link;
     }
 
     void Send(TPrinterPort& port, const std::string& data)
     {
-        port.Lock();
-        try {
-            port.SendData(150, data);
-        } catch (...) {
-            port.Unlock();
-            throw;
-        }
-        port.Unlock();
+        TLockGuard lock(port);
+        port.SendData(150, data);
     }
 
     std::vector<std::pair<int32_t, TChangeType>> Events()
@@ -141,7 +136,7 @@ TEST_F(PrinterPortTest, ResultCodeIsTheAnswersErrorByte)
         {"FC 00 11", 0}, {"FF", 0}, {"FF 01", 0}, {"FF 01 07", 7}, {"FF 01 07 00", 7},
     };
     for (const auto& [answer, code] : cases) {
-        fake.SetAnswerHandler([&](const std::string&) { return Bytes(answer); });
+        fake.SetAnswerHandler([answer = std::string(answer)](const std::string&) { return Bytes(answer); });
         Send(port, Bytes("FC"));
         EXPECT_EQ(Hex(port.GetAnswer()), Hex(Bytes(answer)));
         EXPECT_EQ(port.GetResultCode(), code) << answer;
@@ -251,6 +246,42 @@ TEST_F(PrinterPortTest, OpenReceiptIsCancelledOnIdle)
     EXPECT_EQ(fake.Commands().size(), 2u);
 }
 
+TEST_F(PrinterPortTest, StatusAnswerLeavesNoCodeForClientCommands)
+{
+    // The server's status command gets an answer whose first byte is a special code of
+    // protocol 1; the next client command is still framed, answered and read as any other.
+    ServerSettings.AutoRecCancel = true;
+    std::string masked = Bytes("02 00 05 01 02");
+    for (int i = 0; i < 32; ++i)
+        masked += static_cast<char>(i);
+    const struct
+    {
+        const char* Status;
+        std::string Command;
+        std::string Answer;
+    } cases[] = {
+        {"FE 00", Bytes("10 FB 00 00 00"), Bytes("10 00 AA BB")},
+        {"02 00", Bytes("02 1E 00 00 00"), masked},
+    };
+    for (const auto& c : cases) {
+        const std::string status = Bytes(c.Status);
+        const std::string answer = c.Answer;
+        fake.SetAnswerHandler([status, answer](const std::string& cmd) { return cmd[0] == '\x11' ? status : answer; });
+        auto a = Connect();
+        TPrinterPort& port = a->Owner();
+        port.OpenCheck(1);
+        port.TimerExpired(); // the status command only: the mode is not "receipt open"
+        ASSERT_EQ(fake.Commands().size(), 1u) << c.Status;
+        Send(port, c.Command);
+        EXPECT_EQ(Hex(port.GetAnswer()), Hex(answer)) << c.Status;
+        EXPECT_EQ(Hex(port.GetRawAnswer()), Hex(TFakeRegister::StdFrame(answer))) << c.Status;
+        ASSERT_EQ(fake.Commands().size(), 2u) << c.Status;
+        EXPECT_EQ(Hex(fake.Commands()[1]), Hex(c.Command));
+        port.CloseCheck();
+        fake.ClearRecords();
+    }
+}
+
 TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
 {
     ServerSettings.AutoPortClose = true;
@@ -264,7 +295,7 @@ TEST_F(PrinterPortTest, ReceiptStaysWhenTheModeIsNotOpenOrTheStatusFails)
     };
     for (const std::string& status : answers) {
         fake.ClearRecords();
-        fake.SetAnswerHandler([&](const std::string&) { return status; });
+        fake.SetAnswerHandler([status](const std::string&) { return status; });
         auto a = Connect();
         TPrinterPort& port = a->Owner();
         port.OpenCheck(7);

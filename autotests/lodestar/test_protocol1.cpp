@@ -23,8 +23,8 @@ class Protocol1Test : public ::testing::Test
 protected:
     Protocol1Test()
     {
-        options.DrainTimeout = 20;
-        options.DrainMaxTime = 200;
+        options.DrainTimeoutMs = 20;
+        options.DrainMaxTimeMs = 200;
         protocol = std::make_shared<TPrinterProtocol>(line.Port, line.Params, options);
         command.Command = kCommand;
         command.Timeout = 150;
@@ -47,6 +47,40 @@ TEST(Protocol1CodecTest, FramesCarryLengthAndXorCheck)
     const std::string longest(255, '\x5A');
     EXPECT_EQ(protocol.Encode(longest), TFakeRegister::StdFrame(longest));
     EXPECT_EQ(ErrorCodeOf([&] { protocol.Encode(std::string(256, 'x')); }), E_INVALIDDATA);
+}
+
+TEST(Protocol1CodecTest, AnswerFrameCheck)
+{
+    using V = TFrameVerdict;
+    const struct
+    {
+        const char* Frame;
+        TFrameVerdict Verdict;
+        const char* Data;
+    } cases[] = {
+        {"02 04 FC 00 11 22 CB", V::Ok, "FC 00 11 22"},
+        {"02 00 00", V::Ok, ""},
+        {"", V::NoStart, ""},
+        {"03 00 00", V::NoStart, ""},
+        {"02", V::Incomplete, ""},
+        {"02 04 FC 00 11 22", V::Incomplete, ""},
+        {"02 04 FC 00 11 22 CB 00", V::TooLong, ""},
+        {"02 04 FC 00 11 22 CA", V::BadCheck, ""},
+        {"02 04 FC 00 11 23 CB", V::BadCheck, ""},
+    };
+    for (const auto& c : cases) {
+        const TFrameCheck check = TPrinterProtocol::CheckAnswerFrame(Bytes(c.Frame));
+        EXPECT_EQ(check.Verdict, c.Verdict) << c.Frame;
+        EXPECT_EQ(Hex(check.Data), c.Data) << c.Frame;
+    }
+    // Every frame the encoder makes passes.
+    TConnectionParams params;
+    TPrinterProtocol protocol(nullptr, params);
+    for (size_t n : {0, 1, 37, 255}) {
+        const std::string data(n, '\x9C');
+        EXPECT_TRUE(TPrinterProtocol::CheckAnswerFrame(protocol.Encode(data)).Ok()) << n;
+        EXPECT_EQ(TPrinterProtocol::CheckAnswerFrame(protocol.Encode(data)).Data, data) << n;
+    }
 }
 
 TEST_F(Protocol1Test, CommandAfterNakToEnq)
@@ -97,7 +131,7 @@ TEST_F(Protocol1Test, Code2AnswerWithFiveInTheThirdByteIsMasked)
     std::string answer = Bytes("02 00 05 01 02");
     for (int i = 0; i < 32; ++i)
         answer += static_cast<char>(i);
-    line.Fake.SetAnswerHandler([&](const std::string&) { return answer; });
+    line.Fake.SetAnswerHandler([answer](const std::string&) { return answer; });
     command.Code = 2;
     command.Command = Bytes("02 1E 00 00 00");
     protocol->Send(command);
@@ -195,6 +229,25 @@ TEST_P(Protocol1FaultTest, LineResultAndCounters)
 INSTANTIATE_TEST_SUITE_P(Faults, Protocol1FaultTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(Protocol1Test, DamagedAnswerFailsAlsoWithoutTheHandshake)
+{
+    // Without ENQ the answer cannot be fetched again: the command fails as with the handshake,
+    // never succeeds with an empty answer.
+    TFaultStep badAlways;
+    badAlways.BadCheck = 100;
+    for (bool doNotSendEnq : {false, true}) {
+        line.Params.DoNotSendENQ = doNotSendEnq;
+        line.Fake.ForgetAnswer();
+        protocol->Send(command); // leaves ENQSent set
+        ASSERT_TRUE(line.Params.ENQSent);
+        line.Fake.Script({badAlways});
+        command.Answer = "old";
+        EXPECT_EQ(ErrorCodeOf([&] { protocol->Send(command); }), E_NOCONNECTION) << doNotSendEnq;
+        EXPECT_EQ(command.Answer, "old") << doNotSendEnq;
+        EXPECT_FALSE(line.Params.ENQSent) << doNotSendEnq;
+    }
+}
+
 TEST_F(Protocol1Test, DeviceRemovedInTheMiddleOfTheAnswer)
 {
     TFaultStep unplug;
@@ -232,7 +285,7 @@ TEST_F(Protocol1Test, DrainOfAStreamingDeviceIsBounded)
 {
     // ENQ answered by ENQ in an endless stream: each handshake drains at most the cap.
     options.DrainMaxBytes = 50;
-    options.DrainMaxTime = 10000;
+    options.DrainMaxTimeMs = 10000;
     protocol = std::make_shared<TPrinterProtocol>(line.Port, line.Params, options);
     line.Fake.SetSilent(true);
     line.Fake.SetBabble(true, 0x05);

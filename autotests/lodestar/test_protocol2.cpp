@@ -67,6 +67,38 @@ TEST(Protocol2CodecTest, GoldenFrames)
     EXPECT_EQ(protocol.Encode(std::string(65533, 'x')).substr(0, 3), Bytes("8F FF FF"));
 }
 
+TEST(Protocol2CodecTest, AnswerFrameCheck)
+{
+    using V = TFrameVerdict;
+    const std::string good = Frame(0x1234, Bytes("FC 00 8F 9F"));
+    const std::string sync = TFakeRegister::SyncFrame2();
+    const struct
+    {
+        std::string Frame;
+        TFrameVerdict Verdict;
+        const char* Data;
+    } cases[] = {
+        {good, V::Ok, "FC 00 8F 9F"},
+        {Frame(0x0001, ""), V::Ok, ""},
+        {"", V::NoStart, ""},
+        {good.substr(1), V::NoStart, ""},
+        {good.substr(0, 2), V::Incomplete, ""},
+        {good.substr(0, good.size() - 1), V::Incomplete, ""},
+        {good.substr(0, 7), V::Incomplete, ""}, // cut after an escape byte
+        {good + Bytes("00"), V::TooLong, ""},
+        {sync, V::BadLength, ""},
+        {Bytes("8F 01 00 00 00 00 00"), V::BadLength, ""},
+        {Bytes("8F 03 00 01 00 9F 00 00 00"), V::BadEscape, ""},
+        {TFakeRegister::Frame2(0x1234, Bytes("FC"), 0x0001), V::BadCheck, ""},
+    };
+    for (const auto& c : cases) {
+        const TFrameCheck check = TPrinterProtocol2::CheckAnswerFrame(c.Frame);
+        EXPECT_EQ(check.Verdict, c.Verdict) << Hex(c.Frame);
+        EXPECT_EQ(Hex(check.Data), c.Data) << Hex(c.Frame);
+    }
+    EXPECT_EQ(TPrinterProtocol2::CheckAnswerFrame(good).Number, 0x1234);
+}
+
 TEST_F(Protocol2Test, FirstCommandSynchronisesThenCarriesTheNextNumber)
 {
     protocol->Send(command);
@@ -97,7 +129,7 @@ TEST_F(Protocol2Test, FrameNumberWrapsAfterFFFF)
 TEST_F(Protocol2Test, AnswersWithEscapesAtBlockEnds)
 {
     for (const std::string& answer : {Bytes("FC 00 8F"), Bytes("9F 01 02"), Bytes("FC 9F 8F 9F"), Bytes("8F")}) {
-        line.Fake.SetAnswerHandler([&](const std::string&) { return answer; });
+        line.Fake.SetAnswerHandler([answer](const std::string&) { return answer; });
         protocol->Send(command);
         EXPECT_EQ(Hex(command.Answer), Hex(answer));
     }

@@ -43,6 +43,36 @@ TEST(Protocol3CodecTest, GoldenFrames)
     EXPECT_EQ(ErrorCodeOf([&] { protocol.Encode(std::string(65536, 'x')); }), E_INVALIDDATA);
 }
 
+TEST(Protocol3CodecTest, AnswerFrameCheck)
+{
+    using V = TFrameVerdict;
+    const std::string good = Frame(7, Bytes("FC 00 11"));
+    std::string otherChannel = good;
+    otherChannel[1] = '\x01';
+    const struct
+    {
+        std::string Frame;
+        TFrameVerdict Verdict;
+        const char* Data;
+    } cases[] = {
+        {good, V::Ok, "FC 00 11"},
+        {"", V::NoStart, ""},
+        {good.substr(1), V::NoStart, ""},
+        {good.substr(0, 4), V::Incomplete, ""},
+        {good.substr(0, good.size() - 1), V::Incomplete, ""},
+        {good + Bytes("00"), V::TooLong, ""},
+        {otherChannel, V::WrongChannel, ""},
+        {Frame(8, Bytes("FC")), V::WrongNumber, ""},
+        {Frame(7, ""), V::BadLength, ""},
+        {TFakeRegister::Frame3(7, Bytes("FC"), 0x0100), V::BadCheck, ""},
+    };
+    for (const auto& c : cases) {
+        const TFrameCheck check = TPrinterProtocol3::CheckAnswerFrame(c.Frame, 7);
+        EXPECT_EQ(check.Verdict, c.Verdict) << Hex(c.Frame);
+        EXPECT_EQ(Hex(check.Data), c.Data) << Hex(c.Frame);
+    }
+}
+
 TEST_F(Protocol3Test, SelectionThenFrameNumberedFromTwo)
 {
     protocol->Send(command);

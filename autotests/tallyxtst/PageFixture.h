@@ -8,8 +8,10 @@
 #include "fmuMain.h"
 #include "untDriver.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,13 @@
 #include <vector>
 
 using Trace = std::vector<std::string>;
+
+// Types a text into an edit as the user does, so its key filter or validator runs.
+inline void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

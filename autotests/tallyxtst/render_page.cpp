@@ -1,10 +1,16 @@
-// Developer tool: renders the main window of TallyxTst, or one page of it by class name,
-// offscreen to a PNG, so every page can be looked at without a display.
+// Developer tool: renders the main window of TallyxTst, one page of it or one of its dialogs
+// by class name, offscreen to a PNG, so every page can be looked at without a display.
 //   tallyxtst_render [--class TfmDeviceStatus] [--page-only] [--out file.png]
 //   tallyxtst_render --list
+#include "AppLocale.h"
 #include "DriverSettingsDialog.h"
+#include "LangUtils.h"
 #include "PageList.h"
+#include "fmuAbout.h"
+#include "fmuExpayments.h"
 #include "fmuMain.h"
+#include "fmuReasonCodes.h"
+#include "untDriver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +18,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The dialogs of the program, by class.
+std::unique_ptr<QWidget> createDialog(const QString& className)
+{
+    const std::pair<const char*, std::function<QWidget*()>> dialogs[] = {
+        {"TfmReasonCodes", [] { return new TfmReasonCodes; }},
+        {"TfmExPayments", [] { return new TfmExPayments; }},
+        {"TfmAbout", [] { return new TfmAbout; }},
+        {"TDriverSettingsDialog", [] { return new TDriverSettingsDialog(Driver().control()); }},
+    };
+    for (const auto& [name, create] : dialogs)
+        if (className == name)
+            return std::unique_ptr<QWidget>(create());
+    return nullptr;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,12 +51,20 @@ int main(int argc, char* argv[])
     parser.addOption({"out", "PNG file to write.", "file", "tallyxtst.png"});
     parser.addOption({"list", "List the page classes."});
     parser.process(app);
+    SetupApplicationLocale(QString::fromStdString(GetLanguage()));
 
     if (parser.isSet("list")) {
         for (const TPageGroup& group : PageGroups())
             for (const TPageEntry& page : group.pages)
                 std::printf("%s\t%s\n", page.className, page.caption);
+        for (const char* dialog : {"TfmReasonCodes", "TfmExPayments", "TfmAbout", "TDriverSettingsDialog"})
+            std::printf("%s\t(dialog)\n", dialog);
         return 0;
+    }
+    if (std::unique_ptr<QWidget> dialog = createDialog(parser.value("class"))) {
+        dialog->show();
+        QApplication::processEvents();
+        return dialog->grab().save(parser.value("out")) ? 0 : 1;
     }
     TfmMain main;
     QWidget* target = &main;

@@ -164,6 +164,9 @@ TEST_F(FiscalizationPage, OSUGuard)
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].caption, "Внимание");
     EXPECT_TRUE(ui.messages[0].text.startsWith("Текущая прошивка ККТ \r\nне поддерживает"));
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_EQ(ui.messages[0].box.buttons, TBoxButtons::OkCancel);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // Cancel is the default
 
     // A storage without OSU warns with the other text; OK goes on.
     fake->setResult(TallyxMethod::FNGetOSUSupportStatus, 0);

@@ -96,7 +96,9 @@ TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
         main.ListBox->setCurrentRow(2);
         auto* group = qobject_cast<TfmTabbedPage*>(main.CurrentGroup());
         group->PageControl->setCurrentIndex(3);
-        main.edtPassword->setText("1234");
+        main.edtPassword->clear();
+        QTest::keyClicks(main.edtPassword, "12a34"); // typed: the letter is dropped
+        EXPECT_EQ(main.edtPassword->text(), "1234");
         auto* edit = new QLineEdit(group->PageAt(3));
         edit->setObjectName("edtX");
         edit->setText("kept");

@@ -1,98 +1,175 @@
-// The pages fit the main window's default page area (576 x 398): nothing is pushed out of the
-// window, and no scroll area hides controls to the right.
+// Every page of the page list, on its tab of the real main window at the default size, and
+// every shared dialog at its own size: each control inside, no text cut, no scroll area hiding
+// controls to the right, every report memo showing a whole report line, every group name whole.
+#include "../LayoutChecks.h"
+#include "DriverSettingsDialog.h"
 #include "FakeTallyx.h"
+#include "LangUtils.h"
 #include "PageList.h"
+#include "PageWidgets.h"
+#include "Registry.h"
 #include "UiServices.h"
+#include "fmuAbout.h"
+#include "fmuExpayments.h"
+#include "fmuMain.h"
+#include "fmuReasonCodes.h"
+#include "fmuTabbedPage.h"
 #include "untDriver.h"
 
 #include <QApplication>
-#include <QScrollArea>
+#include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-const char* const kPages[] = {"TfmDeviceStatus",
-                              "TfmFN",
-                              "TfmFNFiscalization",
-                              "TfmFNOperation",
-                              "TfmFNOperation2",
-                              "TfmFNAgent",
-                              "TfmFNTag",
-                              "TfmFNCheckAttributes",
-                              "TfmTable",
-                              "TfmSDCard",
-                              "TfmPrintText",
-                              "TfmPrintHeader",
-                              "TfmPrintAttribute",
-                              "TfmPrintBuffer",
-                              "TfmPrintOperations",
-                              "TfmPresenter",
-                              "TfmFont",
-                              "TfmPrintTest",
-                              "TfmPrintImage",
-                              "TfmPrintImage2",
-                              "TfmPrintLine",
-                              "TfmPrintBarcode",
-                              "TfmPrintBarcodePrinter",
-                              "Tfm2DBarcode",
-                              "TfmPDF417",
-                              "TfmFNData",
-                              "TfmFNArchive",
-                              "TfmRNM",
-                              "TfmFNKTN",
-                              "TfmFNKTN2",
-                              "TfmServiceKorvid"};
-
-const TPageEntry* findEntry(const char* className)
+struct PageRef
 {
-    for (const TPageGroup& group : PageGroups())
-        for (const TPageEntry& entry : group.pages)
-            if (std::string(entry.className) == className)
-                return &entry;
-    return nullptr;
+    int group;
+    int tab;
+    std::string className;
+};
+
+std::vector<PageRef> AllPages()
+{
+    std::vector<PageRef> pages;
+    int group = 0;
+    for (const TPageGroup& g : PageGroups()) {
+        int tab = 0;
+        for (const TPageEntry& entry : g.pages)
+            pages.push_back({group, tab++, entry.className});
+        ++group;
+    }
+    return pages;
 }
+
+void PrintTo(const PageRef& ref, std::ostream* os) { *os << ref.className; }
+
+QString joined(const QStringList& problems) { return problems.join("\n  "); }
 
 } // namespace
 
-class PageLayout : public ::testing::TestWithParam<const char*>
+class PageLayout : public ::testing::TestWithParam<PageRef>
 {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         SetUiServices(&FUi);
         SetDriverControlFactory([] { return std::make_unique<TFakeTallyx>(); });
+        TRegistry().DeleteKey(TfmMain::RegistryKey());
+        FMain = new TfmMain;
+        FMain->show();
+        QApplication::processEvents();
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
+        delete FMain;
+        FMain = nullptr;
         FreeDriver();
         SetDriverControlFactory(nullptr);
         SetUiServices(nullptr);
     }
-    TRecordingUiServices FUi;
+    static TPage* show(const PageRef& ref)
+    {
+        auto* group =
+            qobject_cast<TfmTabbedPage*>(FMain->ListBox->item(ref.group)->data(Qt::UserRole).value<QObject*>());
+        if (!group)
+            return nullptr;
+        TPage* page = group->PageAt(ref.tab);
+        FMain->SetPage(page);
+        QApplication::processEvents();
+        return page;
+    }
+    static inline TRecordingUiServices FUi;
+    static inline TfmMain* FMain = nullptr;
 };
 
-TEST_P(PageLayout, FitsTheDefaultPageArea)
+TEST_P(PageLayout, FitsItsTabAtTheDefaultWindowSize)
 {
-    const TPageEntry* entry = findEntry(GetParam());
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->factory) << "still a placeholder";
-    std::unique_ptr<TPage> page(CreatePageOf(*entry, nullptr));
-    const QSize minimum = page->minimumSizeHint();
-    EXPECT_LE(minimum.width(), 576) << GetParam();
-    EXPECT_LE(minimum.height(), 398) << GetParam();
-    page->resize(576, 398);
-    page->show();
-    QApplication::processEvents();
-    for (QScrollArea* scroll : page->findChildren<QScrollArea*>()) {
-        ASSERT_TRUE(scroll->widget());
-        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width())
-            << GetParam() << ": " << scroll->objectName().toStdString() << " hides controls to the right";
-    }
+    TPage* page = show(GetParam());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible()) << GetParam().className;
+    QStringList problems = LayoutChecks::Problems(page);
+    problems << LayoutChecks::MemoProblems(page, kReportLineChars);
+    EXPECT_TRUE(problems.isEmpty()) << GetParam().className << " (" << page->width() << " x " << page->height()
+                                    << "):\n  " << joined(problems).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, PageLayout, ::testing::ValuesIn(kPages),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Pages, PageLayout, ::testing::ValuesIn(AllPages()),
+                         [](const ::testing::TestParamInfo<PageRef>& info) { return info.param.className; });
+
+// The group list shows every name whole, in both languages.
+class GroupList : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(GroupList, ShowsEveryGroupNameWhole)
+{
+    TRecordingUiServices ui;
+    SetUiServices(&ui);
+    SetDriverControlFactory([] { return std::make_unique<TFakeTallyx>(); });
+    TRegistry().DeleteKey(TfmMain::RegistryKey());
+    SetLanguage(GetParam());
+    ResetLanguage();
+    {
+        TfmMain main;
+        main.show();
+        QApplication::processEvents();
+        QListWidget* list = main.ListBox;
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            const QRect item = list->visualItemRect(list->item(i));
+            EXPECT_GE(qMin(item.width(), list->viewport()->width()),
+                      list->fontMetrics().horizontalAdvance(text) + margin)
+                << GetParam() << ": " << text.toStdString();
+        }
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(LayoutChecks::Problems(main.CurrentGroup()).isEmpty());
+    }
+    SetLanguage("RU");
+    ResetLanguage();
+    FreeDriver();
+    SetDriverControlFactory(nullptr);
+    SetUiServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GroupList, ::testing::Values("RU", "EN"));
+
+// The shared dialogs at the size they open with.
+struct DialogCase
+{
+    const char* name;
+    std::function<QWidget*()> create;
+};
+
+class DialogLayout : public ::testing::TestWithParam<DialogCase>
+{};
+
+TEST_P(DialogLayout, FitsItsOwnSize)
+{
+    TRecordingUiServices ui;
+    SetUiServices(&ui);
+    std::unique_ptr<QWidget> dialog(GetParam().create());
+    dialog->show();
+    QApplication::processEvents();
+    const QStringList problems = LayoutChecks::Problems(dialog.get());
+    EXPECT_TRUE(problems.isEmpty()) << GetParam().name << " (" << dialog->width() << " x " << dialog->height()
+                                    << "):\n  " << joined(problems).toStdString();
+    SetUiServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogLayout,
+                         ::testing::Values(DialogCase{"TfmReasonCodes", [] { return new TfmReasonCodes; }},
+                                           DialogCase{"TfmExPayments", [] { return new TfmExPayments; }},
+                                           DialogCase{"TfmAbout", [] { return new TfmAbout; }},
+                                           DialogCase{"TDriverSettingsDialog",
+                                                      [] {
+                                                          static TFakeTallyx control;
+                                                          return new TDriverSettingsDialog(control);
+                                                      }}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });

@@ -122,8 +122,8 @@ TEST_F(ReceiptPage, ItemPropertiesInOrder)
     page.cbDepartment->setCurrentIndex(16);
     page.cbMeasureUnit->setCurrentIndex(23);
     page.chkDivisionalQuantity->setChecked(true);
-    page.edtNumerator->setText("1");
-    page.edtDenominator->setText("3");
+    TypeInto(page.edtNumerator, "1");
+    TypeInto(page.edtDenominator, "3");
     EXPECT_FALSE(page.edtQuantity->isEnabled());
     EXPECT_TRUE(page.edtNumerator->isEnabled());
     fake->setResult(TallyxMethod::FNOperation, 1);

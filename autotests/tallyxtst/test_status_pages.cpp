@@ -241,6 +241,9 @@ TEST_F(FNPage, CloseFiscalModeRunsOnceAndOnlyAfterTheConfirmation)
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm");
     EXPECT_EQ(ui.messages[0].caption, "Закрытие фискального режима?");
+    EXPECT_EQ(ui.messages[0].box.icon, TBoxIcon::Warning);
+    EXPECT_EQ(ui.messages[0].box.buttons, TBoxButtons::OkCancel);
+    EXPECT_FALSE(ui.messages[0].box.defaultAccept); // Cancel is the default
     EXPECT_EQ(ui.messages[0].text,
               "Вы уверены, что хотите произвести закрытие фискального режима?\nДанное действие необратимо.");
 

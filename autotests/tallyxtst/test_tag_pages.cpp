@@ -205,7 +205,7 @@ TEST_F(TagPages, ReceiptAttributesContainers)
 {
     TfmFNCheckAttributes page;
     page.edtCustomer->setText("Иванов И.И.");
-    page.edtCustomerINN->setText("500100732259");
+    TypeInto(page.edtCustomerINN, "500100732259");
     page.dtCustomerBirthday->setDate(QDate(1980, 7, 9));
     page.cbCustomerDocumentType->setCurrentIndex(5);
     page.chkCustomerAddress->setChecked(false);
@@ -239,12 +239,14 @@ TEST_F(TagPages, ReceiptAttributesContainers)
     EXPECT_EQ(Only(take(), {"FN"}), (Trace{"FNBeginSTLVTag()", "FNAddTag()", "FNAddTag()"}));
     fake->setResults(TallyxMethod::FNAddTag, {0});
 
-    // The operation identifier is a byte: 0..255.
-    page.edtOperationID->setText("256");
+    // The operation identifier is a byte: 0..255, typed as digits only.
+    TypeInto(page.edtOperationID, "2x5");
+    EXPECT_EQ(page.edtOperationID->text(), "25");
+    TypeInto(page.edtOperationID, "256");
     page.btnSendOperationRequisite->click();
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(errors(), QStringList{"Ид. операции должен быть в диапазоне [0..255]"});
-    page.edtOperationID->setText("255");
+    TypeInto(page.edtOperationID, "255");
     page.edtOperationData->setText("данные");
     page.dtOperationDate->setDate(QDate(2024, 3, 5));
     page.dtOperationTime->setTime(QTime(6, 0, 0));
@@ -317,9 +319,9 @@ TEST_F(TagPages, CashlessBlocksAreCheckedThenSentUnderTheRoot)
     }
 
     blocks[0].summ->setText("12.999");
-    blocks[0].methodSign->setText("255");
+    TypeInto(blocks[0].methodSign, "255");
     blocks[2].summ->setText("0,29");
-    blocks[2].methodSign->setText("2");
+    TypeInto(blocks[2].methodSign, "2");
     blocks[2].identifiers->setText(" id 3 ");
     blocks[2].information->setText("доп.");
     // An unticked block keeps its values and is not looked at.
@@ -363,7 +365,7 @@ TEST_F(TagPages, InternetSignUsesTheSystemAdministratorPasswordAndRestoresTheOpe
     page.btnTag1125->click();
     EXPECT_EQ(take(),
               (Trace{"Password=74", "TagNumber=1125", "TagType=0", "TagValueInt=1", "FNSendTag()", "Password=30"}));
-    page.edtSysAdminPassword->setText("12");
+    TypeInto(page.edtSysAdminPassword, "12");
     fake->setResult(TallyxMethod::FNSendTag, 1);
     page.btnTag1125->click();
     EXPECT_EQ(take(),

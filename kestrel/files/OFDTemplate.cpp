@@ -26,6 +26,20 @@ const std::array<TField, 9> kFields{{
     {"SenderEmail", &TOFDTemplate::SenderEmail},
 }};
 
+// A value element; a carriage return goes as a character reference, since a reader turns a
+// literal one into a line feed.
+void writeValue(QXmlStreamWriter& xml, const char* name, const QString& value)
+{
+    xml.writeStartElement(name);
+    const QStringList parts = value.split('\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference("#13");
+        xml.writeCharacters(parts[i]);
+    }
+    xml.writeEndElement();
+}
+
 } // namespace
 
 bool LoadOFDTemplate(const QString& FileName, TOFDTemplate& Values)
@@ -82,7 +96,7 @@ void SaveOFDTemplate(const QString& FileName, const TOFDTemplate& Values)
     xml.writeStartDocument("1.0");
     xml.writeStartElement("OFDParams");
     for (const auto& [name, member] : kFields)
-        xml.writeTextElement(name, Values.*member);
+        writeValue(xml, name, Values.*member);
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError() || !file.commit())

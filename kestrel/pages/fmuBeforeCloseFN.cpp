@@ -44,7 +44,8 @@ void TfmBeforeCloseFN::Next()
     if (cashier.empty())
         throw EInputError("Введите имя и должность кассира");
     // The close cannot be undone: it runs here, once, on the operator's word.
-    if (!Ui().confirm(this, "Внимание!", "Архив ФН будет закрыт. Отменить закрытие будет невозможно.\r\nПродолжить?"))
+    if (!Ui().ask(this, "Внимание!", "Архив ФН будет закрыт. Отменить закрытие будет невозможно.\r\nПродолжить?",
+                  BoxKinds::WarningOkCancel))
         throw EAbort();
     {
         TDisconnectGuard disconnect;

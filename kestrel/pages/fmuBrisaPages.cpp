@@ -11,7 +11,6 @@
 #include "untUtils.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,11 +19,6 @@
 namespace {
 
 const char* const kTextFilter = "*.txt (*.txt);;*.* (*)";
-
-QString withTxt(const QString& fileName)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + ".txt" : fileName;
-}
 
 // The retail chain's data pass the same checks as typed ones.
 void CheckFileParams(QWidget* parent, const TRegParams& p)
@@ -40,7 +34,8 @@ void CheckFileParams(QWidget* parent, const TRegParams& p)
     if (!ofdValid)
         throw EInputError("ИНН ОФД не валидный!");
     if (!CheckRNM(TrimText(p.RNM), TrimText(p.INN), TrimText(p.KKTSerial)) &&
-        !Ui().confirm(parent, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?"))
+        !Ui().ask(parent, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?",
+                  BoxKinds::WarningOkCancel))
         throw EAbort();
 }
 
@@ -59,7 +54,7 @@ void SaveBrisaRegReport(QWidget* parent)
     const QString fileName = Ui().getSaveFileNameIn(parent, "Сохранить", QString::fromStdString(name), kTextFilter);
     if (fileName.isEmpty())
         return;
-    WriteBrisaRegReport(p, withTxt(fileName).toStdString());
+    WriteBrisaRegReport(p, fileName.toStdString());
 }
 
 TfmKKTParamsBrisa::TfmKKTParamsBrisa(QWidget* parent) : TParamPage(parent)
@@ -112,7 +107,7 @@ void TfmKKTParamsBrisa::Next()
     const QString fileName = Ui().getSaveFileNameIn(this, "Сохранить", QString::fromStdString(name), kTextFilter);
     if (fileName.isEmpty())
         throw EAbort();
-    WriteBrisaKKTParams(rec, withTxt(fileName).toStdString());
+    WriteBrisaKKTParams(rec, fileName.toStdString());
     GetController().NextPageClass = "TfmOpenRegParamsBrisa";
 }
 

@@ -142,7 +142,8 @@ void TfmCheckStatus::btnCloseSessionClick()
             CheckResult(driver.GetECRStatus());
             if (driver.ECRMode() == kDocumentOpen) {
                 // Cancelling loses the sale that is open: only on the operator's word.
-                if (!Ui().confirm(this, "Внимание!", "В ККТ открыт чек.\r\nАннулировать его и закрыть смену?"))
+                if (!Ui().ask(this, "Внимание!", "В ККТ открыт чек.\r\nАннулировать его и закрыть смену?",
+                              BoxKinds::WarningOkCancel))
                     throw EAbort();
                 CheckResult(driver.SysAdminCancelCheck());
                 CheckResult(driver.WaitForPrinting());

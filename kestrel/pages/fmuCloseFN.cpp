@@ -5,7 +5,6 @@
 #include "untDriver.h"
 #include "untRegChecks.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,11 +159,9 @@ void TfmCloseFN::btnSaveBrisaClick()
     RunGuarded(this, [this] {
         const std::string name = BrisaFileName(kBrisaDocCloseFN, FBrisaParams.KKTSerial,
                                                edtBrisaFactoryCode->text().toStdString(), FBrisaParams.DateTime);
-        QString fileName = Ui().getSaveFileNameIn(this, "Сохранить", QString::fromStdString(name), kTextFilter);
+        const QString fileName = Ui().getSaveFileNameIn(this, "Сохранить", QString::fromStdString(name), kTextFilter);
         if (fileName.isEmpty())
             return;
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += ".txt";
         WriteBrisaCloseReport(FBrisaParams, fileName.toStdString());
     });
 }

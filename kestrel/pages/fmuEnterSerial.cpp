@@ -75,12 +75,14 @@ void TfmEnterSerial::WriteSerial()
     CheckResult(driver.ReadSerialNumber());
     const std::string current = driver.SerialNumber();
     if (!IsAllZeros(current)) {
-        Ui().showError(this, QString::fromStdString("Заводской номер уже введен!\r\n" + current));
+        Ui().showMessage(this, "Внимание", QString::fromStdString("Заводской номер уже введен!\r\n" + current),
+                         TBoxIcon::Error);
         return;
     }
-    if (!Ui().confirm(this, "Внимание",
-                      QString::fromStdString("Записать заводской номер " + number +
-                                             "?\r\nИзменить его после записи будет нельзя.")))
+    if (!Ui().ask(this, "Внимание",
+                  QString::fromStdString("Записать заводской номер " + number +
+                                         "?\r\nИзменить его после записи будет нельзя."),
+                  BoxKinds::WarningOkCancel))
         throw EAbort();
     driver.setSerialNumber(number);
     CheckResult(driver.SetSerialNumber());

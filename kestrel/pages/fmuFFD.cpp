@@ -45,9 +45,10 @@ void TfmFFD::Next()
     if (driver.UModel() != kModelWithoutFirmwareCheck && !ReadModelParam28()) {
         CheckResult(driver.GetECRStatus());
         if (!FirmwareSupportsFFD12(driver.ECRSoftVersion()) && code == kFFD12 &&
-            !Ui().confirm(this, "Внимание!",
-                          "Установленная в ККТ версия прошивки\r\nскорее всего несовместима ФФД 1.2\r\n"
-                          "Вы уверены, что хотите продолжить?"))
+            !Ui().ask(this, "Внимание!",
+                      "Установленная в ККТ версия прошивки\r\nскорее всего несовместима ФФД 1.2\r\n"
+                      "Вы уверены, что хотите продолжить?",
+                      BoxKinds::WarningOkCancel))
             throw EAbort();
     }
     TController& controller = GetController();

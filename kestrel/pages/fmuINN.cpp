@@ -80,7 +80,8 @@ void TfmINN::Next()
         serial = driver.SerialNumber();
     }
     if (!CheckRNM(TrimText(rnm), TrimText(inn), TrimText(serial)) &&
-        !Ui().confirm(this, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?"))
+        !Ui().ask(this, "Внимание!", "Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?",
+                  BoxKinds::WarningOkCancel))
         throw EAbort();
     TController& controller = GetController();
     controller.RegParams.INN = inn;

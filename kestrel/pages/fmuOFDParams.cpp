@@ -9,7 +9,6 @@
 #include "untUtils.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,11 +28,6 @@ void requireValue(const QLineEdit* edit, const char* fieldName)
 {
     if (edit->text().isEmpty())
         throw EInputError(std::string("Введите значение \"") + fieldName + "\"!");
-}
-
-QString withExtension(const QString& fileName)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + ".xml" : fileName;
 }
 
 } // namespace
@@ -225,7 +219,7 @@ void TfmOFDParams::btnSaveFileClick()
 {
     const QString fileName = Ui().getSaveFileNameIn(this, "Сохранить шаблон", GetTemplatesPath(), kXmlFilter);
     if (!fileName.isEmpty())
-        SaveTemplate(withExtension(fileName));
+        SaveTemplate(fileName); // the dialog added ".xml" before asking about overwriting
 }
 
 void TfmOFDParams::CheckParams()
@@ -241,7 +235,8 @@ void TfmOFDParams::CheckParams()
     requireValue(edtTaxOfficeURL, "URL налог. органа");
     const QString expected = ExpectedTaxOfficeURL();
     if (edtTaxOfficeURL->text() != expected &&
-        !Ui().confirm(this, "Внимание!", "URL налогового органа отличается от \r\n\"" + expected + "\"\r\nПродолжить?"))
+        !Ui().ask(this, "Внимание!", "URL налогового органа отличается от \r\n\"" + expected + "\"\r\nПродолжить?",
+                  BoxKinds::WarningOkCancel))
         throw EInputError("Исправьте URL налогового органа");
     if (FKMEnabled) {
         requireValue(edtServerKM, "Сервер KM");

@@ -64,8 +64,10 @@ void TfmUserParams::Next()
     TRegParams& params = controller.RegParams;
     const TUserParamsInput input{Text(edtUser),         Text(edtOperator),    Text(edtAddress),
                                  Text(edtPaymentPlace), Text(edtSenderEmail), Text(edtCashierINN)};
-    CheckUserParams(input, params.FFD,
-                    [this] { return Ui().confirm(this, "Внимание", "Не введено место расчета\r\nПродолжить?\r\n"); });
+    CheckUserParams(input, params.FFD, [this] {
+        return Ui().ask(this, "Внимание", "Не введено место расчета\r\nПродолжить?\r\n",
+                        BoxKinds::WarningOkCancelAccept);
+    });
     TDisconnectGuard disconnect;
     params.User = input.User;
     params.Cashier = input.Operator;

@@ -52,7 +52,10 @@ template <size_t N> uint8_t bitsOf(const std::array<QCheckBox*, N>& boxes)
     return bits;
 }
 
-bool Confirm(QWidget* parent, const QString& text) { return Ui().confirm(parent, "Внимание", text); }
+bool Confirm(QWidget* parent, const QString& text)
+{
+    return Ui().ask(parent, "Внимание", text, BoxKinds::WarningOkCancel);
+}
 
 } // namespace
 

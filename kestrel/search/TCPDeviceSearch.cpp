@@ -78,7 +78,8 @@ bool isDottedIPv4(const QString& text)
     if (parts.size() != 4)
         return false;
     for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
+        // A leading zero is refused: other readers take such an octet as octal.
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == '0'))
             return false;
         for (QChar c : part)
             if (c < '0' || c > '9')

@@ -67,7 +67,8 @@ struct TTCPAnnouncement
 
 // Parses a datagram "SN:<serial>;IP:<address>;port:<port>" (a blank may follow each ";").
 // False for a datagram that lacks a field, is longer than kMaxAnnouncementSize, or carries a
-// serial longer than kMaxAnnouncedSerialLength, an address that is not a dotted IPv4 address,
+// serial longer than kMaxAnnouncedSerialLength, an address that is not a dotted IPv4 address
+// (four decimal octets 0..255 without leading zeros),
 // or a port outside 1..65535.
 bool ParseTCPAnnouncement(const QByteArray& datagram, TTCPAnnouncement& result);
 

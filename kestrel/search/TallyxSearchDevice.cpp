@@ -1,16 +1,17 @@
 #include "TallyxSearchDevice.h"
 
 #include "NotifyThread.h"
+#include "ScopeGuard.h"
 #include "untUtils2.h"
 
 namespace {
 
-// Raised by a worker that was asked to stop.
-class ESearchCancelled : public std::runtime_error
-{
-public:
-    ESearchCancelled() : std::runtime_error("Поиск отменен") {}
-};
+// Driver time-outs of one probe.
+constexpr int kProbeTimeoutMs = 1000;
+constexpr int kProbeSearchTimeoutMs = 600;
+
+// The text of a search that was asked to stop.
+const char* const kSearchCancelledText = "Поиск отменен";
 
 } // namespace
 
@@ -18,7 +19,7 @@ TVmTallyxSearchDevice::TVmTallyxSearchDevice()
     : FBaudrates{115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400}, FDevice(CreateTallyxDevice())
 {
     FDevice->setOFDExchangeSuspended(true);
-    FParams.Timeout = 600;
+    FParams.Timeout = kDefaultSearchTimeoutMs;
 }
 
 TVmTallyxSearchDevice::~TVmTallyxSearchDevice()
@@ -45,7 +46,7 @@ void TVmTallyxSearchDevice::Stop() { FCancel = true; }
 void TVmTallyxSearchDevice::WaitFor()
 {
     if (FThread)
-        FThread->wait();
+        FThread->Join();
 }
 
 void TVmTallyxSearchDevice::Added()
@@ -99,81 +100,76 @@ void TVmTallyxSearchDevice::setText(const QString& text)
     FState.Text = text;
 }
 
-void TVmTallyxSearchDevice::SearchRoutine()
+bool TVmTallyxSearchDevice::ProbeRate(int rate)
 {
     TVmTallyxDevice& device = *FDevice;
-    const int portNumber = GetParams().PortNumber;
-    for (size_t i = 0; i < FBaudrates.size(); ++i) {
-        const int rate = FBaudrates[i];
-        bool cancelled = false;
-        try {
-            if (FCancel) {
-                cancelled = true;
-                throw ESearchCancelled();
-            }
-            setText("Поиск: " + QString::number(rate));
-            device.Disconnect();
-            device.setConnectionType(0);
-            device.setProtocolType(0);
-            device.setComNumber(portNumber);
-            device.setTimeout(1000);
-            device.setSearchTimeout(600);
-            device.setMaxCommandSendCount(1);
-            device.setMaxAnswerReadCount(1);
-            device.setBaudRate(TVmTallyxBaudrate::BaudrateToCode(rate));
-            device.Check(device.LockPort());
-            int metrics = 0;
-            QString metricsText;
-            int model = 0;
-            QString description;
-            QString serial;
-            bool serialKnown = false;
-            try {
-                metrics = device.GetDeviceMetrics();
-                if (metrics < 0)
-                    device.Check(metrics);
-                metricsText = QString::fromStdString(device.ResultCodeDescription());
-                model = device.UModel();
-                description = QString::fromStdString(device.UDescription()).trimmed();
-                serialKnown = device.ReadSerialNumber() == 0;
-                if (serialKnown)
-                    serial = QString::fromStdString(device.SerialNumber());
-            } catch (...) {
-                device.UnlockPort();
-                throw;
-            }
-            device.UnlockPort();
+    setText("Поиск: " + QString::number(rate));
+    // The driver is disconnected after every probe, whatever happens in it.
+    TScopeExit disconnect([&] { device.Disconnect(); });
+    device.Disconnect();
+    device.setConnectionType(0);
+    device.setProtocolType(0);
+    device.setComNumber(GetParams().PortNumber);
+    device.setTimeout(kProbeTimeoutMs);
+    device.setSearchTimeout(kProbeSearchTimeoutMs);
+    device.setMaxCommandSendCount(1);
+    device.setMaxAnswerReadCount(1);
+    device.setBaudRate(TVmTallyxBaudrate::BaudrateToCode(rate));
+    device.Check(device.LockPort());
+    int metrics = 0;
+    QString metricsText;
+    int model = 0;
+    QString description;
+    QString serial;
+    bool serialKnown = false;
+    {
+        TScopeExit unlock([&] { device.UnlockPort(); });
+        metrics = device.GetDeviceMetrics();
+        if (metrics < 0)
+            device.Check(metrics);
+        metricsText = QString::fromStdString(device.ResultCodeDescription());
+        model = device.UModel();
+        description = QString::fromStdString(device.UDescription()).trimmed();
+        serialKnown = device.ReadSerialNumber() == 0;
+        if (serialKnown)
+            serial = QString::fromStdString(device.SerialNumber());
+    }
+    QString text = QString("%1, COM%2, %3, ЗН: %4")
+                       .arg(description)
+                       .arg(device.PortNumber())
+                       .arg(rate)
+                       .arg(serialKnown ? serial : QString(kUnknownSerial));
+    if (metrics > 0)
+        text += QString(": %1, %2").arg(metrics).arg(metricsText);
+    std::lock_guard<std::mutex> lock(FLock);
+    FState.DeviceID = model;
+    FName = description;
+    FSerial = serialKnown ? serial.trimmed() : QString();
+    FState.Text = text;
+    FParams.Baudrate = rate;
+    return true;
+}
 
-            QString text = QString("%1, COM%2, %3, ЗН: %4")
-                               .arg(description)
-                               .arg(device.PortNumber())
-                               .arg(rate)
-                               .arg(serialKnown ? serial : QString(kUnknownSerial));
-            if (metrics > 0)
-                text += QString(": %1, %2").arg(metrics).arg(metricsText);
-            {
-                std::lock_guard<std::mutex> lock(FLock);
-                FState.DeviceID = model;
-                FName = description;
-                FSerial = serialKnown ? serial.trimmed() : QString();
-                FState.Text = text;
-                FParams.Baudrate = rate;
-                FState.Succeded = true;
-                FState.Finished = true;
-            }
-            device.Disconnect();
-            return;
-        } catch (...) {
-            device.Disconnect();
-            if (cancelled || i + 1 == FBaudrates.size()) {
-                std::lock_guard<std::mutex> lock(FLock);
-                FState.Finished = true;
-                FState.Succeded = false;
-                FState.Text = cancelled ? QString::fromUtf8(ESearchCancelled().what()) : QString("Не найдено");
-                return;
-            }
+void TVmTallyxSearchDevice::SearchRoutine()
+{
+    bool found = false;
+    bool cancelled = false;
+    for (int rate : FBaudrates) {
+        if (FCancel) {
+            cancelled = true;
+            break;
         }
+        try {
+            found = ProbeRate(rate);
+        } catch (...) {
+            // No register at this rate: the next one is tried.
+        }
+        if (found)
+            break;
     }
     std::lock_guard<std::mutex> lock(FLock);
     FState.Finished = true;
+    FState.Succeded = found;
+    if (!found)
+        FState.Text = cancelled ? QString::fromUtf8(kSearchCancelledText) : QString("Не найдено");
 }

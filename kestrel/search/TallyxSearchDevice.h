@@ -9,6 +9,9 @@
 
 class TNotifyThread;
 
+// Time-out of the search parameters until they are set.
+inline constexpr int kDefaultSearchTimeoutMs = 600;
+
 // The factory number shown when the register does not tell it.
 inline constexpr const char* kUnknownSerial = "неизвестен";
 
@@ -35,6 +38,9 @@ public:
 
 private:
     void SearchRoutine();
+    // One try at one rate: true with the register's data stored when it answered; raises
+    // when nothing answered.
+    bool ProbeRate(int rate);
     void setText(const QString& text);
 
     std::vector<int> FBaudrates;

@@ -19,6 +19,30 @@ struct TCommandRec
     std::string RxData;  // out: bytes read while getting the answer
 };
 
+// What a protocol's frame check says of one answer frame.
+enum class TFrameVerdict
+{
+    Ok,
+    NoStart,      // empty, or not the start byte first
+    Incomplete,   // fewer bytes than the frame's length asks for
+    TooLong,      // bytes after the frame's check
+    BadLength,    // a length the frame cannot have
+    BadEscape,    // an escape byte followed by anything but the two escaped codes
+    WrongChannel, // protocol 3: another channel
+    WrongNumber,  // protocol 3: not the command's frame number
+    BadCheck      // the check byte or CRC does not match
+};
+
+// The verdict on one frame, with its data (and frame number where the protocol has one)
+// when it is Ok.
+struct TFrameCheck
+{
+    TFrameVerdict Verdict = TFrameVerdict::NoStart;
+    std::string Data;
+    uint16_t Number = 0;
+    bool Ok() const { return Verdict == TFrameVerdict::Ok; }
+};
+
 // A link protocol of the register over one serial port.
 class IPrinterProtocol
 {

@@ -1,5 +1,7 @@
 #include "PrinterProtocol1.h"
 
+#include "ScopeGuard.h"
+
 #include <chrono>
 
 namespace {
@@ -34,6 +36,25 @@ std::string TPrinterProtocol::Encode(const std::string& Data)
     if (!FPlainTransferMode)
         frame += static_cast<char>(Lrc(len, Data));
     return frame;
+}
+
+TFrameCheck TPrinterProtocol::CheckAnswerFrame(const std::string& Frame)
+{
+    TFrameCheck check;
+    if (Frame.empty() || static_cast<uint8_t>(Frame[0]) != STX)
+        return check;
+    const size_t size = Frame.size() < 2 ? 0 : static_cast<uint8_t>(Frame[1]) + 3u;
+    if (Frame.size() < size || size == 0)
+        check.Verdict = TFrameVerdict::Incomplete;
+    else if (Frame.size() > size)
+        check.Verdict = TFrameVerdict::TooLong;
+    else if (static_cast<uint8_t>(Frame.back()) != Lrc(static_cast<uint8_t>(Frame[1]), Frame.substr(2, size - 3)))
+        check.Verdict = TFrameVerdict::BadCheck;
+    else {
+        check.Verdict = TFrameVerdict::Ok;
+        check.Data = Frame.substr(2, size - 3);
+    }
+    return check;
 }
 
 void TPrinterProtocol::Write(const std::string& Data)
@@ -74,19 +95,16 @@ bool TPrinterProtocol::ReadAckChar(uint8_t& C)
 void TPrinterProtocol::ReadBadAnswer()
 {
     FLogger.Debug("ReadBadAnswer");
-    struct TRestore
-    {
-        TPrinterProtocol& P;
-        ~TRestore()
-        {
-            try {
-                P.SetTimeout(P.FParams.Timeout);
-            } catch (...) {}
+    TScopeExit restore([this] {
+        try {
+            SetTimeout(FParams.Timeout);
+        } catch (...) {
+            // The drain's own failure, if any, is the one that counts.
         }
-    } restore{*this};
-    SetTimeout(FOptions.DrainTimeout);
+    });
+    SetTimeout(FOptions.DrainTimeoutMs);
     const auto start = std::chrono::steady_clock::now();
-    const auto maxTime = std::chrono::milliseconds(FOptions.DrainMaxTime);
+    const auto maxTime = std::chrono::milliseconds(FOptions.DrainMaxTimeMs);
     uint8_t c = 0;
     for (int32_t count = 0; count < FOptions.DrainMaxBytes; ++count) {
         if (std::chrono::steady_clock::now() - start >= maxTime || !ReadByte(c))
@@ -114,15 +132,11 @@ void TPrinterProtocol::CheckPlainMode()
     TCommandRec command;
     command.Code = 0xFE;
     command.Command = std::string("\xFE\x05\x00\x00\x00\x00", 6);
-    command.Timeout = FOptions.PlainSwitchTimeout;
-    FSwitchingToPlain = true;
-    try {
+    command.Timeout = FOptions.PlainSwitchTimeoutMs;
+    {
+        TFlagGuard switching(FSwitchingToPlain, true);
         Send(command);
-    } catch (...) {
-        FSwitchingToPlain = false;
-        throw;
     }
-    FSwitchingToPlain = false;
     FLogger.Debug("Plain transfer mode enabled");
     FPlainTransferMode = true;
 }
@@ -133,43 +147,49 @@ void TPrinterProtocol::Send(TCommandRec& Command)
     FOutput.clear();
     FRawInput.clear();
     FRawOutput.clear();
-    try {
-        CheckPlainMode();
-        FPort->Purge();
-        SetTimeout(FParams.Timeout);
-        if (!FPlainTransferMode)
-            Handshake(true);
-        SendFrame(Encode(Command.Command));
-        // A command FE FB has no answer.
-        if (Command.Code == 0xFE && Command.Command.size() >= 2 && static_cast<uint8_t>(Command.Command[1]) == 0xFB)
-            return;
-        SetTimeout(Command.Timeout);
-        FFakeDataFlag = Command.Code == 2;
-        try {
-            if (!ReadAnswer()) {
-                if (FParams.MaxAnsCount < 2) {
-                    FLogger.Debug("No Answer. MaxAnsCount = 1");
-                    NoConnection();
-                }
-                FLogger.Debug("No Answer. repeat");
-                if (FPlainTransferMode)
-                    ReadAnswer();
-                else
-                    Handshake(false);
-            }
-        } catch (...) {
-            FFakeDataFlag = false;
-            throw;
-        }
-        FFakeDataFlag = false;
-        Command.Answer = FOutput;
-        Command.TxData = FRawInput;
-        Command.RxData = FRawOutput;
-    } catch (...) {
+    // A failure leaves normal mode and asks for a handshake next time.
+    TScopeFail onFailure([this] {
         FPlainTransferMode = false;
         FParams.ENQSent = false;
-        throw;
+    });
+    CheckPlainMode();
+    FPort->Purge();
+    SetTimeout(FParams.Timeout);
+    if (!FPlainTransferMode)
+        Handshake(true);
+    SendFrame(Encode(Command.Command));
+    // A command FE FB has no answer.
+    if (Command.Code == 0xFE && Command.Command.size() >= 2 && static_cast<uint8_t>(Command.Command[1]) == 0xFB)
+        return;
+    SetTimeout(Command.Timeout);
+    {
+        TFlagGuard fakeData(FFakeDataFlag, Command.Code == 2);
+        if (!ReadAnswer())
+            FetchAnswerAgain();
     }
+    Command.Answer = FOutput;
+    Command.TxData = FRawInput;
+    Command.RxData = FRawOutput;
+}
+
+void TPrinterProtocol::FetchAnswerAgain()
+{
+    if (FParams.MaxAnsCount < 2) {
+        FLogger.Debug("No Answer. MaxAnsCount = 1");
+        NoConnection();
+    }
+    FLogger.Debug("No Answer. repeat");
+    if (FPlainTransferMode) {
+        ReadAnswer();
+        return;
+    }
+    // Without the handshake the answer cannot be fetched: the command fails as it does with
+    // a handshake that gets no answer.
+    if (FParams.DoNotSendENQ && FParams.ENQSent) {
+        FLogger.Debug("No Answer. ENQ not sent");
+        NoConnection();
+    }
+    Handshake(false);
 }
 
 void TPrinterProtocol::SendFrame(const std::string& Frame)
@@ -207,6 +227,7 @@ bool TPrinterProtocol::ReadAnswer()
 {
     FOutput.clear();
     try {
+        std::string frame; // as read: STX (normal mode), LEN, the block
         uint8_t c = 0;
         if (!FPlainTransferMode) {
             if (!ReadByte(c))
@@ -214,11 +235,13 @@ bool TPrinterProtocol::ReadAnswer()
             FRawOutput += static_cast<char>(c);
             if (c != STX)
                 return false;
+            frame += static_cast<char>(c);
         }
         uint8_t len = 0;
         if (!ReadByte(len))
             return false;
         FRawOutput += static_cast<char>(len);
+        frame += static_cast<char>(len);
         if (!FPlainTransferMode)
             SetTimeout(FParams.Timeout);
         const uint32_t count = FPlainTransferMode ? len : len + 1u;
@@ -234,15 +257,15 @@ bool TPrinterProtocol::ReadAnswer()
             FOutput = block;
             return true;
         }
-        FOutput = block.substr(0, block.size() - 1);
-        if (static_cast<uint8_t>(block.back()) == Lrc(len, FOutput)) {
+        const TFrameCheck check = CheckAnswerFrame(frame + block);
+        if (check.Ok()) {
+            FOutput = check.Data;
             Write(std::string(1, static_cast<char>(ACK)));
             return true;
         }
         // A damaged answer is refused: the device offers it again after the next ENQ.
         Write(std::string(1, static_cast<char>(NAK)));
         FLogger.Error("ReadAnswerData: wrong check byte");
-        FOutput.clear();
         return false;
     } catch (const std::exception& e) {
         FLogger.Error("ReadAnswerData: " + std::string(e.what()));

@@ -2,14 +2,14 @@
 
 #include "PrinterProtocol.h"
 
-// Limits of protocol 1 that are not connection parameters (ms where a time).
+// Limits of protocol 1 that are not connection parameters.
 struct TPrinterProtocolOptions
 {
-    int32_t AckTries = 3;         // bytes read while looking for ACK, NAK or ENQ
-    int32_t DrainTimeout = 100;   // per byte while a bad answer is drained
-    int32_t DrainMaxBytes = 4096; // a device that keeps sending ends the drain here
-    int32_t DrainMaxTime = 1000;  // or here
-    int32_t PlainSwitchTimeout = 500;
+    int32_t AckTries = 3;          // bytes read while looking for ACK, NAK or ENQ
+    int32_t DrainTimeoutMs = 100;  // per byte while a bad answer is drained
+    int32_t DrainMaxBytes = 4096;  // a device that keeps sending ends the drain here
+    int32_t DrainMaxTimeMs = 1000; // or here
+    int32_t PlainSwitchTimeoutMs = 500;
 };
 
 // STX frames with a one-byte length and an XOR check; ENQ/ACK/NAK handshake.
@@ -26,6 +26,8 @@ public:
 
     void Send(TCommandRec& Command) override;
     std::string Encode(const std::string& Data) override;
+    // Judges a normal-mode answer frame: STX, LEN, LEN data bytes, the XOR of LEN and the data.
+    static TFrameCheck CheckAnswerFrame(const std::string& Frame);
     void Sync() override {}
     void Reset() override { FPlainTransferMode = false; }
 
@@ -37,6 +39,8 @@ private:
     void SetTimeout(int32_t Value);
     void SendFrame(const std::string& Frame);
     bool ReadAnswer();
+    // After a failed answer read: fetches the answer once more, or fails.
+    void FetchAnswerAgain();
     void Handshake(bool Before);
     void Reconnect();
     void CheckPlainMode();

@@ -45,7 +45,73 @@ std::string Stuff(const std::string& Data)
     return out;
 }
 
+// The little-endian word at 0-based Pos.
+uint16_t WordAt(const std::string& Data, size_t Pos)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(Data[Pos]) | (static_cast<uint8_t>(Data[Pos + 1]) << 8));
+}
+
+// Undoes the stuffing; false on an escape byte that is last or followed by another code.
+bool Unstuff(const std::string& Data, std::string& Out)
+{
+    Out.clear();
+    Out.reserve(Data.size());
+    for (size_t i = 0; i < Data.size(); ++i) {
+        const auto b = static_cast<uint8_t>(Data[i]);
+        if (b != TPrinterProtocol2::EscapeByte) {
+            Out += static_cast<char>(b);
+            continue;
+        }
+        if (++i == Data.size())
+            return false;
+        const auto next = static_cast<uint8_t>(Data[i]);
+        if (next == kEscaped8F)
+            Out += static_cast<char>(TPrinterProtocol2::StartByte);
+        else if (next == kEscaped9F)
+            Out += static_cast<char>(TPrinterProtocol2::EscapeByte);
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TFrameCheck TPrinterProtocol2::CheckAnswerFrame(const std::string& Frame)
+{
+    TFrameCheck check;
+    if (Frame.empty() || static_cast<uint8_t>(Frame[0]) != StartByte)
+        return check;
+    std::string body;
+    const bool escapesOk = Unstuff(Frame.substr(1), body);
+    // A trailing escape byte may be a frame cut short; an escape of another code never is.
+    if (!escapesOk && static_cast<uint8_t>(Frame.back()) != EscapeByte) {
+        check.Verdict = TFrameVerdict::BadEscape;
+        return check;
+    }
+    if (body.size() < 2) {
+        check.Verdict = TFrameVerdict::Incomplete;
+        return check;
+    }
+    const auto len = WordAt(body, 0);
+    if (len < 2) {
+        check.Verdict = TFrameVerdict::BadLength;
+        return check;
+    }
+    const size_t size = 2u + len + 2u;
+    if (!escapesOk || body.size() < size)
+        check.Verdict = TFrameVerdict::Incomplete;
+    else if (body.size() > size)
+        check.Verdict = TFrameVerdict::TooLong;
+    else if (WordAt(body, size - 2) != Crc16Ccitt(body.substr(0, size - 2)))
+        check.Verdict = TFrameVerdict::BadCheck;
+    else {
+        check.Verdict = TFrameVerdict::Ok;
+        check.Number = WordAt(body, 2);
+        check.Data = body.substr(4, len - 2u);
+    }
+    return check;
+}
 
 uint16_t Crc16Ccitt(const std::string& Data)
 {
@@ -151,6 +217,7 @@ uint16_t TPrinterProtocol2::ReadFrame(int32_t HuntTimeout)
         if (c == StartByte)
             break;
     }
+    const size_t frameStart = FRawOutput.size() - 1;
     uint16_t len = 0, number = 0;
     if (!ReadWord(len))
         NoConnection();
@@ -189,13 +256,16 @@ uint16_t TPrinterProtocol2::ReadFrame(int32_t HuntTimeout)
             NoConnection();
         data += static_cast<char>(c);
     }
-    FOutput = data;
     uint16_t crc = 0;
     if (!ReadWord(crc))
         NoConnection();
-    if (crc != Crc16Ccitt(IntToBin(len, 2) + IntToBin(number, 2) + data))
+    const TFrameCheck check = CheckAnswerFrame(FRawOutput.substr(frameStart));
+    if (!check.Ok()) {
+        FLogger.Error("ReadFrame: wrong frame");
         NoConnection();
-    return number;
+    }
+    FOutput = check.Data;
+    return check.Number;
 }
 
 void TPrinterProtocol2::Synchronise()

@@ -25,6 +25,9 @@ public:
     void Send(TCommandRec& Command) override;
     // An empty Data gives the synchronisation frame.
     std::string Encode(const std::string& Data) override;
+    // Judges an answer frame as it came on the line: 0x8F, then stuffed LEN (counting the
+    // number), frame number, data and the CRC of LEN, number and data.
+    static TFrameCheck CheckAnswerFrame(const std::string& Frame);
     void Sync() override;
     void Reset() override {}
 

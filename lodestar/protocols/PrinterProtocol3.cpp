@@ -1,6 +1,7 @@
 #include "PrinterProtocol3.h"
 
 #include "BinUtils.h"
+#include "ScopeGuard.h"
 
 namespace {
 
@@ -20,6 +21,42 @@ uint16_t Crc16Cms(const std::string& Data)
     for (char c : Data)
         crc = CrcUpdate(crc, static_cast<uint8_t>(c));
     return crc;
+}
+
+TFrameCheck TPrinterProtocol3::CheckAnswerFrame(const std::string& Frame, uint8_t Number)
+{
+    TFrameCheck check;
+    if (Frame.empty() || static_cast<uint8_t>(Frame[0]) != StartByte)
+        return check;
+    if (Frame.size() < 5) {
+        check.Verdict = TFrameVerdict::Incomplete;
+        return check;
+    }
+    if (static_cast<uint8_t>(Frame[1]) != Channel) {
+        check.Verdict = TFrameVerdict::WrongChannel;
+        return check;
+    }
+    if (static_cast<uint8_t>(Frame[2]) != Number) {
+        check.Verdict = TFrameVerdict::WrongNumber;
+        return check;
+    }
+    const size_t len = static_cast<uint8_t>(Frame[3]) | (static_cast<uint8_t>(Frame[4]) << 8);
+    const size_t size = 5 + len + 2;
+    if (len == 0)
+        check.Verdict = TFrameVerdict::BadLength;
+    else if (Frame.size() < size)
+        check.Verdict = TFrameVerdict::Incomplete;
+    else if (Frame.size() > size)
+        check.Verdict = TFrameVerdict::TooLong;
+    else if (static_cast<uint16_t>(static_cast<uint8_t>(Frame[size - 2]) |
+                                   (static_cast<uint8_t>(Frame[size - 1]) << 8)) != Crc16Cms(Frame.substr(1, size - 3)))
+        check.Verdict = TFrameVerdict::BadCheck;
+    else {
+        check.Verdict = TFrameVerdict::Ok;
+        check.Number = Number;
+        check.Data = Frame.substr(5, len);
+    }
+    return check;
 }
 
 TPrinterProtocol3::TPrinterProtocol3(TSerialPortPtr APort, TConnectionParams& AParams)
@@ -106,6 +143,8 @@ bool TPrinterProtocol3::CheckVer()
 
 bool TPrinterProtocol3::ReadAnswer()
 {
+    // Reading stops at the first header byte that cannot belong to the answer.
+    const size_t frameStart = FRawOutput.size();
     uint8_t c = 0;
     if (!ReadByte(c) || c != StartByte)
         return false;
@@ -119,18 +158,16 @@ bool TPrinterProtocol3::ReadAnswer()
     std::string block;
     if (!ReadBlock(len, block))
         return false;
-    FOutput = block;
     uint16_t crc = 0;
-    const bool crcRead = ReadWord(crc);
+    ReadWord(crc);
     FLogger.WriteData("CRC16 = ", IntToBin(crc >> 8, 1) + IntToBin(crc & 0xFF, 1));
     // The answer's CRC is computed as the sending side's; a missing or wrong one fails.
-    const std::string body =
-        std::string(1, static_cast<char>(Channel)) + static_cast<char>(FFrameNumber) + IntToBin(len, 2) + block;
-    if (!crcRead || crc != Crc16Cms(body)) {
+    const TFrameCheck check = CheckAnswerFrame(FRawOutput.substr(frameStart), FFrameNumber);
+    if (!check.Ok()) {
         FLogger.Error("Wrong answer CRC");
-        FOutput.clear();
         return false;
     }
+    FOutput = check.Data;
     return true;
 }
 
@@ -147,9 +184,18 @@ void TPrinterProtocol3::Send(TCommandRec& Command)
             throw std::runtime_error("Многоканальный протокол не поддерживается.");
         FFrameNumber = FFrameNumber == 255 ? 1 : static_cast<uint8_t>(FFrameNumber + 1);
         SendFrame(Encode(Command.Command));
-        const int32_t savedTimeout = FParams.Timeout;
         bool ok = false;
-        try {
+        {
+            // The answer is read under the command's time-out, then the connection's is back.
+            const int32_t savedTimeout = FParams.Timeout;
+            TScopeFail restoreOnFailure([&] {
+                FParams.Timeout = savedTimeout;
+                try {
+                    SetTimeout(FParams.Timeout);
+                } catch (...) {
+                    // The first failure is the one reported.
+                }
+            });
             FParams.Timeout = Command.Timeout;
             SetTimeout(FParams.Timeout);
             ok = ReadAnswer();
@@ -158,16 +204,8 @@ void TPrinterProtocol3::Send(TCommandRec& Command)
                 Command.TxData = FRawInput;
                 Command.RxData = FRawOutput;
             }
-        } catch (...) {
             FParams.Timeout = savedTimeout;
-            try {
-                SetTimeout(FParams.Timeout);
-            } catch (...) {
-                // The first failure is the one reported.
-            }
-            throw;
         }
-        FParams.Timeout = savedTimeout;
         SetTimeout(FParams.Timeout);
         if (!ok)
             NoConnection();

@@ -19,6 +19,9 @@ public:
 
     void Send(TCommandRec& Command) override;
     std::string Encode(const std::string& Data) override;
+    // Judges an answer frame: 0x82, channel 0, the command's frame number, LEN (not 0), LEN
+    // data bytes and the CRC of channel, number, LEN and data.
+    static TFrameCheck CheckAnswerFrame(const std::string& Frame, uint8_t Number);
     void Sync() override {}
     void Reset() override {}
     bool CheckVer();

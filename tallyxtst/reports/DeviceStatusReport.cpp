@@ -120,6 +120,12 @@ std::string GetSerial(TDriver& driver)
 
 void AddDeviceFlags(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps)
 {
+    AddDeviceFlagsAs(lines, driver, caps, GetRes("Флаги") + "KKT", kStatusLineWidth);
+}
+
+void AddDeviceFlagsAs(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const std::string& caption,
+                      int width)
+{
     static const TFlagRow kFlags[] = {
         {N_("Увеличенная точность количества"), &TVmTallyx::QuantityPointPosition, false},
         {N_("Бумага на выходе из накопителя"), &TVmTallyx::PresenterOut, false},
@@ -140,7 +146,7 @@ void AddDeviceFlags(TReportLines& lines, TDriver& driver, const TDeviceCaps& cap
     };
     lines.AddSeparator();
     const int flags = driver.ECRFlags();
-    lines.AddLineWidth(GetRes("Флаги") + "KKT", Format("%.4xh, %d", {flags, flags}), kStatusLineWidth);
+    lines.AddLineWidth(caption, Format("%.4xh, %d", {flags, flags}), width);
     lines.AddSeparator();
     for (const TFlagRow& row : kFlags)
         if (!(row.notOnFN && caps.CapFN))

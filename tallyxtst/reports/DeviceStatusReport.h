@@ -32,6 +32,9 @@ std::string GetSerial(TDriver& driver);
 void AddLongStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const TReportFormats& formats);
 void AddShortStatus(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const TReportFormats& formats);
 void AddDeviceFlags(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps);
+// The same block with another caption and width of its flags-word line.
+void AddDeviceFlagsAs(TReportLines& lines, TDriver& driver, const TDeviceCaps& caps, const std::string& caption,
+                      int width);
 void AddSKNOStatus(TReportLines& lines, int status);
 void AddDeviceMetrics(TReportLines& lines, TDriver& driver);
 // Reads the model parameters one by one (ReadModelParam) until ModelParamCount or a failure.

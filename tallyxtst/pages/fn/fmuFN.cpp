@@ -12,7 +12,6 @@
 #include "fmuReasonCodes.h"
 #include "untDriver.h"
 
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -249,9 +248,10 @@ void TfmFN::btnFNOpenSessionClick()
 
 void TfmFN::btnFNCloseFiscalModeClick()
 {
-    if (!Ui().confirm(this, GetResText("Закрытие фискального режима?"),
-                      GetResText("Вы уверены, что хотите произвести закрытие фискального режима?") + "\n" +
-                          GetResText("Данное действие необратимо.")))
+    if (!Ui().ask(this, GetResText("Закрытие фискального режима?"),
+                  GetResText("Вы уверены, что хотите произвести закрытие фискального режима?") + "\n" +
+                      GetResText("Данное действие необратимо."),
+                  BoxKinds::WarningOkCancel))
         return;
     RunOperation([this] {
         Memo->clear();
@@ -265,11 +265,9 @@ void TfmFN::btnFNCloseFiscalModeClick()
 
 void TfmFN::btnSaveAsClick()
 {
-    QString fileName = Ui().getSaveFileName(
+    const QString fileName = Ui().getSaveFileName(
         this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt)") + ";;" + GetResText("Все файлы (*.*)"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += ".txt";
     SaveLinesToFile1251(fileName.toStdString(), SplitTextLines(Memo->toPlainText().toStdString()));
 }

@@ -56,21 +56,82 @@ const char kFNNoOSUWarning[] = "ФН не поддерживает ОСУ.\r\nС
 
 TReportLines fnLines() { return TReportLines(kFNLineWidth, kFNBoolWidth); }
 
+// The mode check boxes: object name and caption, group by group.
+struct TBoxRow
+{
+    const char* name;
+    const char* caption;
+};
+
+const TBoxRow kTaxBoxes[] = {{"chbTax0", "ОСН"},
+                             {"chbTax1", "УСН доход"},
+                             {"chbTax2", "УСН доход минус расход"},
+                             {"chbTax4", "ЕСХН"},
+                             {"chbTax5", "ПСН"}};
+const TBoxRow kWorkModeBoxes[] = {{"chbWorkmode0", "Шифрование"},
+                                  {"chbWorkMode1", "Автономный режим"},
+                                  {"chbWorkMode2", "Автоматический режим"},
+                                  {"chbWorkMode3", "Применение в сфере услуг"},
+                                  {"chbWorkMode4", "Режим БСО"},
+                                  {"chbWorkMode5", "Применение в Интернет "},
+                                  {"chbWorkMode6", "ККТ в обществ. питании*"},
+                                  {"chbWorkMode7", "Опт. торговля с организациями и ИП*"}};
+const TBoxRow kWorkModeExBoxes[] = {{"chkWorkModeEx0", "Продажа подакцизн. товара"},
+                                    {"chkWorkModeEx1", "Проведение азартных игр"},
+                                    {"chkWorkModeEx2", "Проведение лотереи"},
+                                    {"chkWorkModeEx3", "Призн. устан. принтера в автомате"},
+                                    {"chkWorkModeEx4", "Торговля маркиров. товарами (1.2)"},
+                                    {"chkWorkModeEx5", "Ломбардная деятельность (1.2)"},
+                                    {"chkWorkModeEx6", "Страховая деятельность (1.2)"},
+                                    {"chkWorkModeEx7", "ККТ с торговым автоматом (1.2) *"}};
+
+template <size_t N> void addBoxes(QWidget* panel, QVBoxLayout* column, QCheckBox** boxes, const TBoxRow (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        boxes[i] = new QCheckBox(QString::fromUtf8(rows[i].caption), panel);
+        boxes[i]->setObjectName(rows[i].name);
+        column->addWidget(boxes[i]);
+    }
+}
+
 } // namespace
 
 TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
 {
     setObjectName("fmFNFiscalization");
     setWindowTitle("Фискализация ФН");
-    auto* layout = new QHBoxLayout(this);
+    // The parameters and the buttons above, the report below at the page's whole width.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
-
+    auto* top = new QHBoxLayout;
+    top->setSpacing(3);
     QWidget* panel = nullptr;
     QScrollArea* scroll = CreateParamsScroll(this, panel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    CreateFields(panel, column);
+    CreateModeBoxes(panel, column);
+    top->addWidget(scroll, 1);
+    top->addWidget(CreateButtons());
+    layout->addLayout(top, 1);
+    Memo = CreateReportMemo(this);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(Memo, 1);
+    ConnectControls();
+    TranslatePage();
+    // The device tables (automatic-device number, fields 21 and 22) are written before the report
+    // is built, so a refused report leaves them changed.
+    for (QPushButton* button : {btnFNFiscalization, btnFNBuildReregistrationReport})
+        button->setToolTip(button->toolTip() + "\n" +
+                           GetResText("Номер автомата и поля 21, 22 таблицы ФН записываются до формирования отчета"));
+    UpdateForm();
+}
+
+void TfmFNFiscalization::CreateFields(QWidget* panel, QVBoxLayout* column)
+{
     auto* fields = new QWidget(panel);
     fields->setObjectName("pnlFields");
     auto* form = new QFormLayout(fields);
@@ -100,6 +161,17 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     cbReasonCode = AddRow(fields, "Код причины перерегистрации:", "cbReasonCode", CreateCombo(fields));
     cbReasonCode->addItems({"1. Замена ФН", "2. Замена ОФД", "3. Изменение реквизитов", "4. Изменение настроек ККТ"});
     cbReasonCode->setCurrentIndex(1);
+    QWidget* reasonRow = CreateReasonCodeRow(fields);
+    AddRow(fields, "Коды причин изм. сведений о ККТ (ФФД 1.2):", "pnlReasonCodeEx", reasonRow);
+    edtRegistrationNumber = AddRow(fields, "Номер фискализации:", "edtRegistrationNumber", CreateEdit(fields, "1"));
+    edtTagNumber = AddRow(fields, "Номер тега:", "edtTagNumber", CreateEdit(fields, "0"));
+    for (QLabel* label : fields->findChildren<QLabel*>())
+        label->setWordWrap(label->buddy() == reasonRow);
+    column->addWidget(fields);
+}
+
+QWidget* TfmFNFiscalization::CreateReasonCodeRow(QWidget* fields)
+{
     auto* reasonRow = new QWidget(fields);
     auto* reasonLayout = new QHBoxLayout(reasonRow);
     reasonLayout->setContentsMargins(0, 0, 0, 0);
@@ -107,44 +179,17 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     edtReasonCodeEx->setObjectName("edtReasonCodeEx");
     reasonLayout->addWidget(edtReasonCodeEx, 1);
     btn1 = AddLocalButton(reasonRow, "btn1", "...", "", [this] { btn1Click(); });
-    btn1->setFixedWidth(32);
-    AddRow(fields, "Коды причин изм. сведений о ККТ (ФФД 1.2):", "pnlReasonCodeEx", reasonRow);
-    edtRegistrationNumber = AddRow(fields, "Номер фискализации:", "edtRegistrationNumber", CreateEdit(fields, "1"));
-    edtTagNumber = AddRow(fields, "Номер тега:", "edtTagNumber", CreateEdit(fields, "0"));
-    for (QLabel* label : fields->findChildren<QLabel*>())
-        label->setWordWrap(label->buddy() == reasonRow);
-    column->addWidget(fields);
+    btn1->setFixedWidth(qMax(32, btn1->minimumSizeHint().width()));
+    return reasonRow;
+}
 
-    auto addBoxes = [&](QCheckBox** boxes, const std::vector<std::pair<const char*, const char*>>& rows) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            boxes[i] = new QCheckBox(QString::fromUtf8(rows[i].second), panel);
-            boxes[i]->setObjectName(rows[i].first);
-            column->addWidget(boxes[i]);
-        }
-    };
-    addBoxes(chbTax, {{"chbTax0", "ОСН"},
-                      {"chbTax1", "УСН доход"},
-                      {"chbTax2", "УСН доход минус расход"},
-                      {"chbTax4", "ЕСХН"},
-                      {"chbTax5", "ПСН"}});
+void TfmFNFiscalization::CreateModeBoxes(QWidget* panel, QVBoxLayout* column)
+{
+    addBoxes(panel, column, chbTax, kTaxBoxes);
     column->addSpacing(6);
-    addBoxes(chbWorkMode, {{"chbWorkmode0", "Шифрование"},
-                           {"chbWorkMode1", "Автономный режим"},
-                           {"chbWorkMode2", "Автоматический режим"},
-                           {"chbWorkMode3", "Применение в сфере услуг"},
-                           {"chbWorkMode4", "Режим БСО"},
-                           {"chbWorkMode5", "Применение в Интернет "},
-                           {"chbWorkMode6", "ККТ в обществ. питании*"},
-                           {"chbWorkMode7", "Опт. торговля с организациями и ИП*"}});
+    addBoxes(panel, column, chbWorkMode, kWorkModeBoxes);
     column->addSpacing(6);
-    addBoxes(chkWorkModeEx, {{"chkWorkModeEx0", "Продажа подакцизн. товара"},
-                             {"chkWorkModeEx1", "Проведение азартных игр"},
-                             {"chkWorkModeEx2", "Проведение лотереи"},
-                             {"chkWorkModeEx3", "Призн. устан. принтера в автомате"},
-                             {"chkWorkModeEx4", "Торговля маркиров. товарами (1.2)"},
-                             {"chkWorkModeEx5", "Ломбардная деятельность (1.2)"},
-                             {"chkWorkModeEx6", "Страховая деятельность (1.2)"},
-                             {"chkWorkModeEx7", "ККТ с торговым автоматом (1.2) *"}});
+    addBoxes(panel, column, chkWorkModeEx, kWorkModeExBoxes);
     const QString osuHint = "* Требуется ФФД 1.2 и ФН с поддержкой ОСУ";
     for (QCheckBox* box : {chbWorkMode[6], chbWorkMode[7], chkWorkModeEx[7]})
         box->setToolTip(osuHint);
@@ -153,8 +198,10 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     lblInfosupport->setWordWrap(true);
     column->addWidget(lblInfosupport);
     column->addStretch(1);
-    layout->addWidget(scroll, 1);
+}
 
+QWidget* TfmFNFiscalization::CreateButtons()
+{
     auto* right = new QWidget(this);
     right->setObjectName("pnlRight");
     auto* rightLayout = new QVBoxLayout(right);
@@ -177,12 +224,12 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
                                              "FNGetDocumentAsString", [this] { btnReadRegistrationDocClick(); });
     btnReadRegistrationTag = AddDriverButton(right, "btnReadRegistrationTag", "Запрос тега документа о регистрации",
                                              "FNRequestRegistrationTLV", [this] { btnReadRegistrationTagClick(); });
-    Memo = CreateReportMemo(right);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    rightLayout->addWidget(Memo, 1);
-    layout->addWidget(right, 1);
+    rightLayout->addStretch(1);
+    return right;
+}
 
+void TfmFNFiscalization::ConnectControls()
+{
     for (QCheckBox* box : chbTax)
         connect(box, &QCheckBox::toggled, this, [this] { TaxBoxClick(); });
     for (QCheckBox* box : chbWorkMode)
@@ -190,13 +237,6 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* owner) : TPage(owner)
     for (QCheckBox* box : chkWorkModeEx)
         connect(box, &QCheckBox::toggled, this, [this] { WorkModeBoxClick(); });
     connect(cbINNType, &QComboBox::currentIndexChanged, this, [this] { UpdateForm(); });
-    TranslatePage();
-    // The device tables (automatic-device number, fields 21 and 22) are written before the report
-    // is built, so a refused report leaves them changed.
-    for (QPushButton* button : {btnFNFiscalization, btnFNBuildReregistrationReport})
-        button->setToolTip(button->toolTip() + "\n" +
-                           GetResText("Номер автомата и поля 21, 22 таблицы ФН записываются до формирования отчета"));
-    UpdateForm();
 }
 
 void TfmFNFiscalization::UpdatePage() { UpdateForm(); }
@@ -240,11 +280,11 @@ bool TfmFNFiscalization::CheckAndQueryforOSU()
     TDriver& driver = Driver();
     const int code = driver.FNGetOSUSupportStatus();
     if (code == 55 || code == 51)
-        return Ui().confirm(this, GetResText("Внимание"), GetResText(kOSUWarning));
+        return Ui().ask(this, GetResText("Внимание"), GetResText(kOSUWarning), BoxKinds::WarningOkCancel);
     // Any other failure: the status is unknown, so nothing is sent on it.
     Check(code);
     if (driver.FNOSUSupportStatus() == 255)
-        return Ui().confirm(this, GetResText("Внимание"), GetResText(kFNNoOSUWarning));
+        return Ui().ask(this, GetResText("Внимание"), GetResText(kFNNoOSUWarning), BoxKinds::WarningOkCancel);
     return true;
 }
 

@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 class QPushButton;
 class TKeyFilterValidator;
 class TReportLines;
@@ -48,6 +49,11 @@ public:
     QPushButton* btnReadRegistrationTag;
 
 private:
+    void CreateFields(QWidget* panel, QVBoxLayout* column);
+    QWidget* CreateReasonCodeRow(QWidget* fields);
+    void CreateModeBoxes(QWidget* panel, QVBoxLayout* column);
+    QWidget* CreateButtons();
+    void ConnectControls();
     // False when the operator cancelled the warning; a failed query ends the operation.
     bool CheckAndQueryforOSU();
     void btnFNBeginFiscalizationClick();

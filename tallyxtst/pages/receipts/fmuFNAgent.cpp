@@ -38,6 +38,10 @@ QLineEdit* addValueRow(QGridLayout* grid, QWidget* parent, int tag, const char* 
     return edit;
 }
 
+// The agent-sign boxes, bit by bit.
+const char* const kSigns[7] = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент", "Пл. субагент",
+                               "Поверенный",      "Комиссионер",        "Агент"};
+
 } // namespace
 
 TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
@@ -47,7 +51,35 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
+    layout->addWidget(CreateChoice());
+    layout->addWidget(CreateAgentSign());
+    auto* groups = new QWidget(this);
+    groups->setObjectName("pnlGroups");
+    auto* groupsLayout = new QHBoxLayout(groups);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    groupsLayout->addWidget(CreateAgentData(groups), 3);
+    auto* right = new QWidget(groups);
+    right->setObjectName("pnlSupplier");
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(CreateSupplierData(right));
+    rightLayout->addWidget(CreateSupplierINN(right));
+    rightLayout->addStretch(1);
+    groupsLayout->addWidget(right, 2);
+    layout->addWidget(groups);
+    auto* note = new QLabel("* Можно указать несколько телефонных номеров, разделив их запятой", this);
+    note->setObjectName("lblNote");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addStretch(1);
 
+    connect(rbTagsPosition, &QRadioButton::toggled, this, [this] { UpdateView(); });
+    TranslatePage();
+    UpdateView();
+}
+
+QWidget* TfmFNAgent::CreateChoice()
+{
     auto* choice = new QWidget(this);
     choice->setObjectName("pnlChoice");
     auto* choiceLayout = new QHBoxLayout(choice);
@@ -60,15 +92,16 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     choiceLayout->addWidget(rbTagsPosition);
     choiceLayout->addWidget(rbTagsDocument);
     choiceLayout->addStretch(1);
-    layout->addWidget(choice);
+    return choice;
+}
 
+QWidget* TfmFNAgent::CreateAgentSign()
+{
     auto* signs = new QWidget(this);
     signs->setObjectName("pnlAgentSign");
     auto* signGrid = new QGridLayout(signs);
     signGrid->setContentsMargins(0, 0, 0, 0);
     signGrid->setVerticalSpacing(0);
-    const char* const kSigns[7] = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент", "Пл. субагент",
-                                   "Поверенный",      "Комиссионер",        "Агент"};
     for (int i = 0; i < 7; ++i) {
         chkAgent[i] = new QCheckBox(QString::fromUtf8(kSigns[i]), signs);
         chkAgent[i]->setObjectName(QString("chkAgent%1").arg(i));
@@ -82,12 +115,11 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
                                                  SendAgentSignDocument();
                                          });
     signGrid->addWidget(btnFNSendAgentSign, 1, 3);
-    layout->addWidget(signs);
+    return signs;
+}
 
-    auto* groups = new QWidget(this);
-    groups->setObjectName("pnlGroups");
-    auto* groupsLayout = new QHBoxLayout(groups);
-    groupsLayout->setContentsMargins(0, 0, 0, 0);
+QWidget* TfmFNAgent::CreateAgentData(QWidget* groups)
+{
     auto* agent = new QGroupBox("Данные агента", groups);
     agent->setObjectName("gbAgentData");
     auto* agentGrid = new QGridLayout(agent);
@@ -107,12 +139,11 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
                                                SendAgentDataDocument();
                                        });
     agentGrid->addWidget(btnSendAgentData, agentGrid->rowCount(), 1, 1, 2);
-    groupsLayout->addWidget(agent, 3);
+    return agent;
+}
 
-    auto* right = new QWidget(groups);
-    right->setObjectName("pnlSupplier");
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
+QWidget* TfmFNAgent::CreateSupplierData(QWidget* right)
+{
     auto* supplier = new QGroupBox("Данные поставщика", right);
     supplier->setObjectName("gbSupplierData");
     auto* supplierGrid = new QGridLayout(supplier);
@@ -127,8 +158,11 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
                                                   SendSupplierDataDocument();
                                           });
     supplierGrid->addWidget(btnSendSupplierData, supplierGrid->rowCount(), 1, 1, 2);
-    rightLayout->addWidget(supplier);
+    return supplier;
+}
 
+QWidget* TfmFNAgent::CreateSupplierINN(QWidget* right)
+{
     auto* inn = new QWidget(right);
     inn->setObjectName("pnlSupplierINN");
     auto* innGrid = new QGridLayout(inn);
@@ -137,20 +171,7 @@ TfmFNAgent::TfmFNAgent(QWidget* owner) : TPage(owner)
     btnSendSupplierINN = AddDriverButton(inn, "btnSendSupplierINN", "Передать ИНН поставщика", "FNSendTagOperation",
                                          [this] { SendSupplierINN(); });
     innGrid->addWidget(btnSendSupplierINN, innGrid->rowCount(), 1, 1, 2);
-    rightLayout->addWidget(inn);
-    rightLayout->addStretch(1);
-    groupsLayout->addWidget(right, 2);
-    layout->addWidget(groups);
-
-    auto* note = new QLabel("* Можно указать несколько телефонных номеров, разделив их запятой", this);
-    note->setObjectName("lblNote");
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addStretch(1);
-
-    connect(rbTagsPosition, &QRadioButton::toggled, this, [this] { UpdateView(); });
-    TranslatePage();
-    UpdateView();
+    return inn;
 }
 
 void TfmFNAgent::UpdatePage() { UpdateView(); }

@@ -60,6 +60,11 @@ public:
     QPushButton* btnSendSupplierINN;
 
 private:
+    QWidget* CreateChoice();
+    QWidget* CreateAgentSign();
+    QWidget* CreateAgentData(QWidget* groups);
+    QWidget* CreateSupplierData(QWidget* right);
+    QWidget* CreateSupplierINN(QWidget* right);
     struct TAgentValue
     {
         int tag;

@@ -78,6 +78,42 @@ private:
     QGridLayout* FGrid;
 };
 
+// The identity documents of the customer data: caption, code.
+const TCodeRows kCustomerDocumentTypes = {
+    {"21. Паспорт гражданина Российской Федерации", 21},
+    {"22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
+     "личность гражданина Российской Федерации за пределами Российской Федерации",
+     22},
+    {"26. Временное удостоверение личности гражданина Российской Федерации, выдаваемое на период оформления "
+     "паспорта гражданина Российской Федерации",
+     26},
+    {"27. Свидетельство о рождении гражданина Российской Федерации (для граждан Российской Федерации в возрасте "
+     "до 14 лет)",
+     27},
+    {"28. Иные документы, признаваемые документами, удостоверяющими личность гражданина Российской Федерации в "
+     "соответствии с законодательством Российской Федерации",
+     28},
+    {"31. Паспорт иностранного гражданина", 31},
+    {"32. Иные документы, признаваемые документами, удостоверяющими личность иностранного гражданина в "
+     "соответствии с законодательством Российской Федерации и международным договором Российской Федерации",
+     32},
+    {"33. Документ, выданный иностранным государством и признаваемый в соответствии с международным договором "
+     "Российской Федерации в качестве документа, удостоверяющего личность лица без гражданства.",
+     33},
+    {"34. Вид на жительство (для лиц без гражданства)", 34},
+    {"35. Разрешение на временное проживание (для лиц без гражданства)", 35},
+    {"36. Свидетельство о рассмотрении ходатайства о признании лица без гражданства беженцем на территории "
+     "Российской Федерации по существу",
+     36},
+    {"37. Удостоверение беженца", 37},
+    {"38. Иные документы, признаваемые документами, удостоверяющими личность лиц без гражданства в соответствии "
+     "с законодательством Российской Федерации и международным договором Российской Федерации",
+     38},
+    {"40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
+     "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
+     "гражданство Российской Федерации",
+     40}};
+
 } // namespace
 
 TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
@@ -98,7 +134,26 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     auto* column = new QVBoxLayout(panel);
     column->setSpacing(4);
 
-    // 1-3: contacts and the user requisite.
+    CreateContacts(panel, column);
+    CreateCorrection(panel, column);
+    CreateCustomer(panel, column);
+    CreateOperation(panel, column);
+    CreateIndustry(panel, column);
+    CreateCashless(panel, column);
+    CreateInternet(panel, column);
+    column->addStretch(1);
+    for (const TCashlessBlock& block : Cashless)
+        CashlessBoxClick(block.box);
+
+    connect(cbCorrectionType, &QComboBox::currentIndexChanged, this, [this] { UpdateCorrectionType(); });
+    TranslatePage();
+    UpdateCorrectionType();
+    UpdateCashlessButton();
+}
+
+// 1-3: contacts and the user requisite.
+void TfmFNCheckAttributes::CreateContacts(QWidget* panel, QVBoxLayout* column)
+{
     TSection contacts(panel, column, QString(), "gbContacts");
     QWidget* box = contacts.Box();
     edtCustomerEmail = contacts.Row("E-mail или Тел. покупателя:", "edtCustomerEmail", CreateEdit(box, "+79001234567"));
@@ -129,10 +184,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
                                                Check(driver.FNSendUserAttribute());
                                            });
     contacts.Add(btnSendUserAttribute);
+}
 
-    // 4: correction data.
+// 4: correction data.
+void TfmFNCheckAttributes::CreateCorrection(QWidget* panel, QVBoxLayout* column)
+{
     TSection correction(panel, column, "Атрибуты чека коррекции", "gbCorrection");
-    box = correction.Box();
+    QWidget* box = correction.Box();
     cbCorrectionType = correction.Row("Тип коррекции:", "cbCorrectionType", CreateCombo(box));
     cbCorrectionType->addItems({"0. Cамостоятельно ", "1. По предписанию"});
     edtDocNumber = correction.Row("Номер предписания налог. органа:", "edtDocNumber", CreateEdit(box, "0", 32));
@@ -140,10 +198,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     btnSendCorrectionData = AddDriverButton(box, "btnSendCorrectionData", "Передать данные коррекции", "FNSendTag",
                                             [this] { btnSendCorrectionDataClick(); });
     correction.Add(btnSendCorrectionData);
+}
 
-    // 5: customer data.
+// 5: customer data.
+void TfmFNCheckAttributes::CreateCustomer(QWidget* panel, QVBoxLayout* column)
+{
     TSection customer(panel, column, "Сведения о покупателе (ФФД 1.2)", "gbCustomer");
-    box = customer.Box();
+    QWidget* box = customer.Box();
     edtCustomer = customer.Row("Покупатель:", "edtCustomer", CreateEdit(box, "", 256), &chkCustomer, "chkCustomer");
     edtCustomerINN =
         customer.Row("ИНН покупателя:", "edtCustomerINN", CreateEdit(box, "", 12), &chkCustomerINN, "chkCustomerINN");
@@ -158,41 +219,7 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     SetKeyFilter(edtCustomerOrigin, kDigits);
     cbCustomerDocumentType = customer.Row("Вид док-та, удост. личность:", "cbCustomerDocumentType", CreateCombo(box),
                                           &chkCustomerDocumentType, "chkCustomerDocumentType");
-    FillCodeCombo(
-        cbCustomerDocumentType,
-        {{"21. Паспорт гражданина Российской Федерации", 21},
-         {"22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
-          "личность гражданина Российской Федерации за пределами Российской Федерации",
-          22},
-         {"26. Временное удостоверение личности гражданина Российской Федерации, выдаваемое на период оформления "
-          "паспорта гражданина Российской Федерации",
-          26},
-         {"27. Свидетельство о рождении гражданина Российской Федерации (для граждан Российской Федерации в возрасте "
-          "до 14 лет)",
-          27},
-         {"28. Иные документы, признаваемые документами, удостоверяющими личность гражданина Российской Федерации в "
-          "соответствии с законодательством Российской Федерации",
-          28},
-         {"31. Паспорт иностранного гражданина", 31},
-         {"32. Иные документы, признаваемые документами, удостоверяющими личность иностранного гражданина в "
-          "соответствии с законодательством Российской Федерации и международным договором Российской Федерации",
-          32},
-         {"33. Документ, выданный иностранным государством и признаваемый в соответствии с международным договором "
-          "Российской Федерации в качестве документа, удостоверяющего личность лица без гражданства.",
-          33},
-         {"34. Вид на жительство (для лиц без гражданства)", 34},
-         {"35. Разрешение на временное проживание (для лиц без гражданства)", 35},
-         {"36. Свидетельство о рассмотрении ходатайства о признании лица без гражданства беженцем на территории "
-          "Российской Федерации по существу",
-          36},
-         {"37. Удостоверение беженца", 37},
-         {"38. Иные документы, признаваемые документами, удостоверяющими личность лиц без гражданства в соответствии "
-          "с законодательством Российской Федерации и международным договором Российской Федерации",
-          38},
-         {"40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
-          "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
-          "гражданство Российской Федерации",
-          40}});
+    FillCodeCombo(cbCustomerDocumentType, kCustomerDocumentTypes);
     cbCustomerDocumentType->view()->setMinimumWidth(1600);
     edtCustomerDocumentData =
         customer.Row("Данные док-та, удост. личность:", "edtCustomerDocumentData", CreateEdit(box, "", 64),
@@ -201,10 +228,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
         AddDriverButton(box, "btnSendCustomerData", "Передать сведения о покупателе",
                         "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendCustomerDataClick(); });
     customer.Add(btnSendCustomerData);
+}
 
-    // 6: operation requisite.
+// 6: operation requisite.
+void TfmFNCheckAttributes::CreateOperation(QWidget* panel, QVBoxLayout* column)
+{
     TSection operation(panel, column, "Операционный реквизит чека (ФФД 1.2)", "gbOperation");
-    box = operation.Box();
+    QWidget* box = operation.Box();
     edtOperationID =
         operation.Row("Ид. операции:", "edtOperationID", CreateEdit(box, "0", 3), &chkOperationID, "chkOperationID");
     SetKeyFilter(edtOperationID, kDigits);
@@ -226,10 +256,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
         AddDriverButton(box, "btnSendOperationRequisite", "Передать операционный реквизит",
                         "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendOperationRequisiteClick(); });
     operation.Add(btnSendOperationRequisite);
+}
 
-    // 7: industry requisite.
+// 7: industry requisite.
+void TfmFNCheckAttributes::CreateIndustry(QWidget* panel, QVBoxLayout* column)
+{
     TSection industry(panel, column, "Отраслевой реквизит (ФФД 1.2)", "gbIndustry");
-    box = industry.Box();
+    QWidget* box = industry.Box();
     edtFOIV = industry.Row("Ид. ФОИВ:", "edtFOIV", CreateEdit(box, "001", 3), &chkFOIV, "chkFOIV");
     edtIndustryDocNumber = industry.Row("№ док-та основания:", "edtIndustryDocNumber", CreateEdit(box, "", 32),
                                         &chkIndustryDocNumber, "chkIndustryDocNumber");
@@ -246,10 +279,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
         AddDriverButton(box, "btnSendIndustryRequisite", "Передать рекв. чека",
                         "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { btnSendIndustryRequisiteClick(); });
     industry.Add(btnSendIndustryRequisite);
+}
 
-    // 8: cashless payments.
+// 8: cashless payments.
+void TfmFNCheckAttributes::CreateCashless(QWidget* panel, QVBoxLayout* column)
+{
     TSection cashless(panel, column, "Сведения обо всех оплатах по чеку безнал (тег 1234):", "gbCashless");
-    box = cashless.Box();
+    QWidget* box = cashless.Box();
     QGridLayout* grid = cashless.Grid();
     for (int n = 1; n <= 5; ++n) {
         TCashlessBlock& block = Cashless[n - 1];
@@ -281,10 +317,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     Button1 = AddDriverButton(box, "Button1", "Передать сведения обо всех оплатах по чеку безнал.",
                               "FNBeginSTLVTag, FNAddTag, FNSendSTLVTag", [this] { Button1Click(); });
     cashless.Add(Button1);
+}
 
-    // 9: internet payment sign.
+// 9: internet payment sign.
+void TfmFNCheckAttributes::CreateInternet(QWidget* panel, QVBoxLayout* column)
+{
     TSection internet(panel, column, "Признак расчета в интернет (тег 1125)", "gbTag1125");
-    box = internet.Box();
+    QWidget* box = internet.Box();
     edtSysAdminPassword = internet.Row("Пароль сист. администратора:", "edtSysAdminPassword",
                                        CreateEdit(box, QString::number(SysAdminPasswordSetting()), 100));
     edtSysAdminPassword->setEchoMode(QLineEdit::Password);
@@ -298,14 +337,6 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* owner) : TPage(owner)
     btnTag1125 = AddDriverButton(box, "btnTag1125", "Передать признак расчета в интернет", "FNSendTag",
                                  [this] { btnTag1125Click(); });
     internet.Add(btnTag1125);
-    column->addStretch(1);
-    for (const TCashlessBlock& block : Cashless)
-        CashlessBoxClick(block.box);
-
-    connect(cbCorrectionType, &QComboBox::currentIndexChanged, this, [this] { UpdateCorrectionType(); });
-    TranslatePage();
-    UpdateCorrectionType();
-    UpdateCashlessButton();
 }
 
 void TfmFNCheckAttributes::EnableButtons(bool value)

@@ -12,6 +12,7 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class QTimeEdit;
 
 // "Атрибуты чека": the additional requisites of the open receipt: customer contact, sender
@@ -89,6 +90,13 @@ public:
     QPushButton* btnTag1125;
 
 private:
+    void CreateContacts(QWidget* panel, QVBoxLayout* column);
+    void CreateCorrection(QWidget* panel, QVBoxLayout* column);
+    void CreateCustomer(QWidget* panel, QVBoxLayout* column);
+    void CreateOperation(QWidget* panel, QVBoxLayout* column);
+    void CreateIndustry(QWidget* panel, QVBoxLayout* column);
+    void CreateCashless(QWidget* panel, QVBoxLayout* column);
+    void CreateInternet(QWidget* panel, QVBoxLayout* column);
     void btnSendCorrectionDataClick();
     void btnSendCustomerDataClick();
     void btnSendOperationRequisiteClick();

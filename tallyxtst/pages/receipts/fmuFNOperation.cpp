@@ -29,6 +29,63 @@ namespace {
 const char* const kTaxNames[13] = {nullptr,  "НДС 20%", "НДС 10%",   "НДС 0%",    "БЕЗ НДС", "НДС 20/120", "НДС 10/110",
                                    "НДС 5%", "НДС 7%",  "НДС 5/105", "НДС 7/107", "НДС 22%", "НДС 22/122"};
 
+// The item's payment-object codes and measure units: caption, code.
+const TCodeRows kPaymentItemSigns = {{"1. Товар", 1},
+                                     {"2. Подакцизный товар", 2},
+                                     {"3. Работа", 3},
+                                     {"4. Услуга", 4},
+                                     {"5. Ставка азартной игры", 5},
+                                     {"6. Выигрыш азартной игры", 6},
+                                     {"7. Лотерейный билет", 7},
+                                     {"8. Выигрыш лотереи", 8},
+                                     {"9. Предоставление РИД", 9},
+                                     {"10. Платеж", 10},
+                                     {"11. Агентское вознаграждение", 11},
+                                     {"12. Выплата", 12},
+                                     {"13. Иной предмет расчета", 13},
+                                     {"14. Имущественное право", 14},
+                                     {"15. Внереализационный доход", 15},
+                                     {"16. Страховые взносы", 16},
+                                     {"17. Торговый сбор", 17},
+                                     {"18. Туристический налог", 18},
+                                     {"19. Залог", 19},
+                                     {"20. Расход", 20},
+                                     {"21. Взносы на ОПС ИП", 21},
+                                     {"22. Взносы на ОПС", 22},
+                                     {"23. Взносы на ОМС ИП", 23},
+                                     {"24. Взносы на ОМС", 24},
+                                     {"25. Взносы на ОСС", 25},
+                                     {"26. Платеж казино", 26},
+                                     {"27. Выдача ДС", 27},
+                                     {"30. АТНМ", 30},
+                                     {"31. АТМ", 31},
+                                     {"32. ТНМ", 32},
+                                     {"33. ТМ", 33}};
+const TCodeRows kMeasureUnits = {{"0. шт. или ед.", 0},
+                                 {"10. Грамм", 10},
+                                 {"11. Килограмм", 11},
+                                 {"12. Тонна", 12},
+                                 {"20. Сантиметр", 20},
+                                 {"21. Дециметр", 21},
+                                 {"22. Метр", 22},
+                                 {"30. Квадратный сантиметр", 30},
+                                 {"31. Квадратный дециметр", 31},
+                                 {"32. Квадратный метр", 32},
+                                 {"40. Миллилитр", 40},
+                                 {"41. Литр", 41},
+                                 {"42. Кубический метр", 42},
+                                 {"50. Киловатт час", 50},
+                                 {"51. Гигакалория", 51},
+                                 {"70. Сутки", 70},
+                                 {"71. Час", 71},
+                                 {"72. Минута", 72},
+                                 {"73. Секунда", 73},
+                                 {"80. Килобайт", 80},
+                                 {"81. Мегабайт", 81},
+                                 {"82. Гигабайт", 82},
+                                 {"83. Терабайт", 83},
+                                 {"255. Иное", 255}};
+
 int64_t summOf(const QLineEdit* edit, const char* field) { return GetSumm(EditText(edit), field); }
 
 } // namespace
@@ -46,8 +103,26 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
+    column->addWidget(CreateItemFields(panel));
+    column->addWidget(CreateItemButtons(panel));
+    auto* line = new QFrame(panel);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
 
-    // The item.
+    column->addWidget(CreateCloseFields(panel));
+    column->addWidget(CreateCloseButtons(panel));
+    column->addStretch(1);
+    layout->addWidget(scroll, 3);
+    layout->addWidget(CreateReceiptButtons(), 2);
+
+    connect(chkDivisionalQuantity, &QCheckBox::toggled, this, [this] { UpdateDivisionalQuantity(); });
+    TranslatePage();
+    UpdateDivisionalQuantity();
+}
+
+// The item.
+QWidget* TfmFNOperation::CreateItemFields(QWidget* panel)
+{
     auto* item = new QWidget(panel);
     item->setObjectName("pnlItem");
     auto* itemForm = new QFormLayout(item);
@@ -70,67 +145,14 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     cbPaymentTypeSign->addItems({"1. Предоплата 100%", "2. Частичная предоплата", "3. Аванс", "4. Полный расчет",
                                  "5. Частичный расчет и кредит", "6. Передача в кредит", "7. Оплата кредита"});
     cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", CreateCombo(item));
-    FillCodeCombo(cbPaymentItemSign, {{"1. Товар", 1},
-                                      {"2. Подакцизный товар", 2},
-                                      {"3. Работа", 3},
-                                      {"4. Услуга", 4},
-                                      {"5. Ставка азартной игры", 5},
-                                      {"6. Выигрыш азартной игры", 6},
-                                      {"7. Лотерейный билет", 7},
-                                      {"8. Выигрыш лотереи", 8},
-                                      {"9. Предоставление РИД", 9},
-                                      {"10. Платеж", 10},
-                                      {"11. Агентское вознаграждение", 11},
-                                      {"12. Выплата", 12},
-                                      {"13. Иной предмет расчета", 13},
-                                      {"14. Имущественное право", 14},
-                                      {"15. Внереализационный доход", 15},
-                                      {"16. Страховые взносы", 16},
-                                      {"17. Торговый сбор", 17},
-                                      {"18. Туристический налог", 18},
-                                      {"19. Залог", 19},
-                                      {"20. Расход", 20},
-                                      {"21. Взносы на ОПС ИП", 21},
-                                      {"22. Взносы на ОПС", 22},
-                                      {"23. Взносы на ОМС ИП", 23},
-                                      {"24. Взносы на ОМС", 24},
-                                      {"25. Взносы на ОСС", 25},
-                                      {"26. Платеж казино", 26},
-                                      {"27. Выдача ДС", 27},
-                                      {"30. АТНМ", 30},
-                                      {"31. АТМ", 31},
-                                      {"32. ТНМ", 32},
-                                      {"33. ТМ", 33}});
+    FillCodeCombo(cbPaymentItemSign, kPaymentItemSigns);
     chkDivisionalQuantity = AddRow(item, "Дробное кол-во (ФФД 1.2):", "chkDivisionalQuantity", new QCheckBox(item));
     edtNumerator = AddRow(item, "Числитель:", "edtNumerator", CreateEdit(item, "1", 25));
     SetKeyFilter(edtNumerator, kDigits);
     edtDenominator = AddRow(item, "Знаменатель:", "edtDenominator", CreateEdit(item, "1", 25));
     SetKeyFilter(edtDenominator, kDigits);
     cbMeasureUnit = AddRow(item, "Мера кол-ва (ФФД 1.2):", "cbMeasureUnit", CreateCombo(item));
-    FillCodeCombo(cbMeasureUnit, {{"0. шт. или ед.", 0},
-                                  {"10. Грамм", 10},
-                                  {"11. Килограмм", 11},
-                                  {"12. Тонна", 12},
-                                  {"20. Сантиметр", 20},
-                                  {"21. Дециметр", 21},
-                                  {"22. Метр", 22},
-                                  {"30. Квадратный сантиметр", 30},
-                                  {"31. Квадратный дециметр", 31},
-                                  {"32. Квадратный метр", 32},
-                                  {"40. Миллилитр", 40},
-                                  {"41. Литр", 41},
-                                  {"42. Кубический метр", 42},
-                                  {"50. Киловатт час", 50},
-                                  {"51. Гигакалория", 51},
-                                  {"70. Сутки", 70},
-                                  {"71. Час", 71},
-                                  {"72. Минута", 72},
-                                  {"73. Секунда", 73},
-                                  {"80. Килобайт", 80},
-                                  {"81. Мегабайт", 81},
-                                  {"82. Гигабайт", 82},
-                                  {"83. Терабайт", 83},
-                                  {"255. Иное", 255}});
+    FillCodeCombo(cbMeasureUnit, kMeasureUnits);
     cbTax1 = AddRow(item, "Налог:", "cbTax1", CreateCombo(item));
     for (int i = 1; i <= 12; ++i)
         cbTax1->addItem(QString::fromUtf8(kTaxNames[i]));
@@ -139,7 +161,11 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     cbDepartment = AddRow(item, "Отдел:", "cbDepartment", CreateCombo(item));
     for (int i = 0; i <= 16; ++i)
         cbDepartment->addItem(QString("%1 отдел").arg(i));
-    column->addWidget(item);
+    return item;
+}
+
+QWidget* TfmFNOperation::CreateItemButtons(QWidget* panel)
+{
     auto* itemButtons = new QWidget(panel);
     itemButtons->setObjectName("pnlItemButtons");
     new QVBoxLayout(itemButtons);
@@ -151,13 +177,13 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     });
     btnFNOperationAgent = AddDriverButton(itemButtons, "btnFNOperationAgent", "Добавить позицию v2 + Агент*",
                                           "FNOperation", [this] { AddItemWithAgent(); });
-    column->addWidget(itemButtons);
 
-    auto* line = new QFrame(panel);
-    line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
+    return itemButtons;
+}
 
-    // The closing.
+// The closing.
+QWidget* TfmFNOperation::CreateCloseFields(QWidget* panel)
+{
     auto* close = new QWidget(panel);
     close->setObjectName("pnlClose");
     auto* closeForm = new QFormLayout(close);
@@ -177,7 +203,11 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
     edtRoundingSumm = AddRow(close, "Округление до рубля, коп.:", "edtRoundingSumm", CreateEdit(close, "0", 100));
     cbTaxSystem = AddRow(close, "СНО:", "cbTaxSystem", CreateCombo(close));
     FillCodeCombo(cbTaxSystem, {{"ОСН", 1}, {"УСНД", 2}, {"УСНДМР", 4}, {"ЕСХН", 16}, {"ПСН", 32}});
-    column->addWidget(close);
+    return close;
+}
+
+QWidget* TfmFNOperation::CreateCloseButtons(QWidget* panel)
+{
     auto* closeButtons = new QWidget(panel);
     closeButtons->setObjectName("pnlCloseButtons");
     new QVBoxLayout(closeButtons);
@@ -188,11 +218,12 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
                                       "FNCloseCheckEx3", [this] { CloseCheck(10, &TVmTallyx::FNCloseCheckEx3); });
     FNCloseCheckEx4 = AddDriverButton(closeButtons, "FNCloseCheckEx4", "Закрытие чека расширенное v4",
                                       "FNCloseCheckEx4", [this] { CloseCheck(12, &TVmTallyx::FNCloseCheckEx4); });
-    column->addWidget(closeButtons);
-    column->addStretch(1);
-    layout->addWidget(scroll, 3);
+    return closeButtons;
+}
 
-    // The receipt as a whole, and the results.
+// The receipt as a whole, and the results.
+QWidget* TfmFNOperation::CreateReceiptButtons()
+{
     auto* right = new QWidget(this);
     right->setObjectName("pnlReceipt");
     auto* rightLayout = new QVBoxLayout(right);
@@ -233,14 +264,11 @@ TfmFNOperation::TfmFNOperation(QWidget* owner) : TPage(owner)
         if (fmExPayments)
             fmExPayments->exec();
     });
-    memResult = CreateReportMemo(right, "memResult");
+    // Its lines are short: "Подытог чека: " and an amount.
+    memResult = CreateReportMemo(right, "memResult", 28);
     memResult->setMinimumHeight(60);
     rightLayout->addWidget(memResult, 1);
-    layout->addWidget(right, 2);
-
-    connect(chkDivisionalQuantity, &QCheckBox::toggled, this, [this] { UpdateDivisionalQuantity(); });
-    TranslatePage();
-    UpdateDivisionalQuantity();
+    return right;
 }
 
 void TfmFNOperation::UpdatePage() { UpdateDivisionalQuantity(); }

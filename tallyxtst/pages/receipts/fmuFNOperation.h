@@ -67,6 +67,11 @@ public:
     QPushButton* btnSummEx;
 
 private:
+    QWidget* CreateItemFields(QWidget* panel);
+    QWidget* CreateItemButtons(QWidget* panel);
+    QWidget* CreateCloseFields(QWidget* panel);
+    QWidget* CreateCloseButtons(QWidget* panel);
+    QWidget* CreateReceiptButtons();
     // The item properties, every text converted before the first one is set.
     void SetItemProperties();
     void AddItemWithAgent();

@@ -86,11 +86,8 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
     grid->setColumnStretch(1, 1);
     layout->addWidget(scroll, 3);
 
-    auto* bottom = new QWidget(this);
-    bottom->setObjectName("pnlBottom");
-    auto* bottomLayout = new QHBoxLayout(bottom);
-    bottomLayout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QWidget(bottom);
+    // The buttons below the fields, the report below them at the page's whole width.
+    auto* buttons = new QWidget(this);
     buttons->setObjectName("pnlButtons");
     auto* buttonsLayout = new QVBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
@@ -119,11 +116,12 @@ TfmFNOperation2::TfmFNOperation2(QWidget* owner) : TPage(owner)
         AddDriverButton(buttons, "btnCorrectionReceiptWithTags", "Сформировать чек коррекции с основанием (ФФД 1.05)",
                         "FNBeginCorrectionReceipt, FNSendTag, FNBuildCorrectionReceipt2",
                         [this] { btnCorrectionReceiptWithTagsClick(); });
-    buttonsLayout->addStretch(1);
-    bottomLayout->addWidget(buttons);
-    Memo = CreateReportMemo(bottom);
-    bottomLayout->addWidget(Memo, 1);
-    layout->addWidget(bottom, 2);
+    layout->addWidget(buttons);
+    // "%-24s: %s" lines with numbers of up to ten digits.
+    Memo = CreateReportMemo(this, "Memo", 37);
+    Memo->setMinimumHeight(Memo->fontMetrics().lineSpacing() * 4);
+    Memo->setMaximumHeight(Memo->fontMetrics().lineSpacing() * 7);
+    layout->addWidget(Memo, 1);
     TranslatePage();
 }
 

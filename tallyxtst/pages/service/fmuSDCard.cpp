@@ -123,7 +123,7 @@ void TfmSDCard::ShowLastError()
 void TfmSDCard::btnFormatSDCardClick()
 {
     // Formatting erases the card: asked first, "No" is the default.
-    if (!Ui().confirm(this, GetResText("Отформатировать SD-карту"), GetResText("Вы уверены?")))
+    if (!Ui().ask(this, GetResText("Отформатировать SD-карту"), GetResText("Вы уверены?"), BoxKinds::WarningYesNo))
         return;
     Check(Driver().SendCommand({0xFE, 0x04, 0x00, 0x00, 0x00, 0x00}));
 }

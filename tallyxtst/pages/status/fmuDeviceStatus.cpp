@@ -15,7 +15,8 @@ TfmDeviceStatus::TfmDeviceStatus(QWidget* owner) : TPage(owner)
     setObjectName("fmDeviceStatus");
     setWindowTitle("Запросы");
     auto* layout = new QHBoxLayout(this);
-    Memo = CreateReportMemo(this);
+    // Its lines: captions padded to 26 or 33 and short values.
+    Memo = CreateReportMemo(this, "Memo", 44);
     layout->addWidget(Memo, 1);
     auto* buttons = new QWidget(this);
     buttons->setObjectName("pnlButtons");

@@ -6,7 +6,6 @@
 #include "UiServices.h"
 #include "untDriver.h"
 
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -191,18 +190,17 @@ void TfmTable::btnWriteTableClick()
 
 void TfmTable::btnInitTableClick()
 {
-    if (!Ui().confirm(this, GetResText("Инициализировать таблицы"), GetResText("Вы уверены?")))
+    if (!Ui().ask(this, GetResText("Инициализировать таблицы"), GetResText("Вы уверены?"), BoxKinds::WarningYesNo))
         return;
     Driver().InitTable();
 }
 
 void TfmTable::btnOpenFileClick()
 {
-    QString name = Ui().getSaveFileNameIn(this, GetResText("Сохранить таблицы в файл"), edtFileName->text(),
-                                          "CSV (*.csv);;ALL (*.*)");
+    // The dialog adds ".csv" before it asks about overwriting.
+    const QString name = Ui().getSaveFileNameIn(this, GetResText("Сохранить таблицы в файл"), edtFileName->text(),
+                                                "CSV (*.csv);;ALL (*.*)");
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += ".csv";
     edtFileName->setText(name);
 }

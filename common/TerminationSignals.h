@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+// SIGTERM, SIGINT and SIGHUP end the program the way closing its main window does: the signal
+// handler only writes to a pipe, and the event loop then calls onSignal once per signal.
+// Call once, after the application object exists.
+void HandleTerminationSignals(std::function<void()> onSignal);
+// What the desktop programs do on such a signal: close every window (an open dialog answers
+// as by Escape), then leave the event loop.
+void CloseAllWindowsAndQuit();

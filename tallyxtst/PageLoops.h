@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+class TDriverSession;
+
+// While a page runs a loop on the user-interface thread that lets the message queue run, every
+// control of the window outside the page (group list, tabs, other pages, menus, the password
+// edit) is disabled, so that no other operation starts inside the loop. Controls of the page are
+// left to the page. The destructor enables again what it disabled.
+class TSiteLock
+{
+public:
+    explicit TSiteLock(QWidget* page);
+    ~TSiteLock();
+    TSiteLock(const TSiteLock&) = delete;
+    TSiteLock& operator=(const TSiteLock&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> FDisabled;
+};
+
+// One step of a worker on the driver: waits for the driver session in short slices. A skippable
+// step gives up as soon as stop is set; a step that must run (cancelling an open receipt) waits
+// until the driver is free.
+class TWorkerStep
+{
+public:
+    TWorkerStep(const std::atomic<bool>& stop, bool skippable = true);
+    ~TWorkerStep();
+    bool Acquired() const;
+
+private:
+    std::unique_ptr<TDriverSession> FSession;
+};
+
+// The COM port lists of the connection pages: "COM1" to "COM256", item i is port i + 1.
+void FillComPorts(QComboBox* combo);
+// The baud-rate list: the item index is the driver's baud-rate code 0..9.
+void FillBaudRates(QComboBox* combo);
+// Selects the item for a driver value when it is in the list, else keeps the selection.
+void SelectInRange(QComboBox* combo, int index);
+
+// The number of page workers now running. A page counts its worker from its start on the
+// user-interface thread to its finish routine; the driver object is not freed meanwhile.
+int RunningWorkers();
+class TWorkerCount
+{
+public:
+    TWorkerCount();
+    ~TWorkerCount();
+    TWorkerCount(const TWorkerCount&) = delete;
+    TWorkerCount& operator=(const TWorkerCount&) = delete;
+};
+
+// A page's worker thread. It runs one routine, and no exception leaves it (the routine reports
+// its own errors). Join waits for its end; the destructor joins too, so a page that owns its
+// worker stops and joins it before what the worker uses goes away.
+class TPageWorker
+{
+public:
+    TPageWorker() = default;
+    ~TPageWorker() { Join(); }
+    TPageWorker(const TPageWorker&) = delete;
+    TPageWorker& operator=(const TPageWorker&) = delete;
+    void Start(std::function<void()> body);
+    void Join();
+    bool Started() const { return FThread.joinable(); }
+
+private:
+    std::thread FThread;
+};

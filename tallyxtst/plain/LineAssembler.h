@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cuts a byte stream that arrives in pieces (one TCP connection) into lines. LF, CR and CR LF end
+// a line, also when the CR and the LF arrive in different pieces. An unfinished line is held up
+// to maxPending bytes; a longer one is handed out in pieces of that size, so memory stays bounded.
+class TLineAssembler
+{
+public:
+    static constexpr size_t kDefaultMaxPending = 64 * 1024;
+    explicit TLineAssembler(size_t maxPending = kDefaultMaxPending) : FMaxPending(maxPending ? maxPending : 1) {}
+
+    // The lines that data completes, without their line ends.
+    std::vector<std::string> Add(std::string_view data);
+    // The unfinished line (when the peer closed), or nothing; the assembler is empty afterwards.
+    bool Flush(std::string& line);
+    size_t PendingSize() const { return FPending.size(); }
+
+private:
+    std::string FPending;
+    bool FAfterCR = false;
+    size_t FMaxPending;
+};
+
+// The number of lines of a text as a string list splits it: an empty text has none, and a line
+// end at the very end adds no empty line.
+size_t CountTextLines(std::string_view text);
