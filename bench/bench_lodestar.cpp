@@ -271,7 +271,9 @@ int main(int argc, char** argv)
     reg.SetRecording(false);
     reg.BindTo(kCom);
 
-    TSocketDispatcher tcp;
+    TSocketLimits limits;
+    limits.MaxConnectionsPerPeer = 0; // the 64 clients all come from the loopback address
+    TSocketDispatcher tcp(limits);
     QString error;
     if (!tcp.ListenTcp(0, &error) || tcp.ServerPort() == 211) {
         std::fprintf(stderr, "TCP listener: %s\n", qPrintable(error));

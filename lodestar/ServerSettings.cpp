@@ -16,6 +16,7 @@ const char kAutoPortClose[] = "AutoPortClose";
 const char kCloseTimeout[] = "CloseTimeout";
 const char kTCPPort[] = "TCPPort";
 const char kTCPEnabled[] = "TCPEnabled";
+const char kTCPConnectionsPerAddress[] = "TCPConnectionsPerAddress";
 
 // The whole text as a decimal integer.
 bool parseInt(const std::string& text, int64_t& value)
@@ -53,6 +54,11 @@ void LoadSettingsFromRegistry(TServerSettings& settings)
             settings.TCPPort = reg.ReadInteger(kTCPPort);
         if (reg.ValueExists(kTCPEnabled))
             settings.TCPEnabled = reg.ReadBool(kTCPEnabled);
+        if (reg.ValueExists(kTCPConnectionsPerAddress)) {
+            const int32_t perAddress = reg.ReadInteger(kTCPConnectionsPerAddress);
+            if (perAddress >= 1)
+                settings.TCPConnectionsPerAddress = perAddress;
+        }
     } catch (const std::exception&) {
         // what was read so far stays
     }

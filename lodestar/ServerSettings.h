@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// Default of the most TCP connections from one peer address.
+inline constexpr int32_t kDefaultTCPConnectionsPerAddress = 16;
+
 // The server's process-wide settings. Written only by the main window (on the main thread);
 // read by the shared ports' idle timers and the socket server.
 struct TServerSettings
@@ -13,6 +16,9 @@ struct TServerSettings
     bool AutoPortClose = false;
     bool AutoRecCancel = false;
     int32_t CloseTimeout = 10; // idle-timer interval, milliseconds
+    // The most TCP connections from one peer address (besides the listener's total cap), so
+    // that one peer cannot take every slot. Read from the registry only, never written.
+    int32_t TCPConnectionsPerAddress = kDefaultTCPConnectionsPerAddress;
 };
 
 inline TServerSettings ServerSettings;
@@ -25,7 +31,7 @@ inline constexpr int32_t kMaxCloseTimeoutSeconds = 32767;
 // Defaults of the registry path.
 void InitSettings(TServerSettings& settings);
 // InitSettings, then every value that exists under the key; a failure keeps what was read.
-// A negative CloseTimeout is taken as 0.
+// A negative CloseTimeout is taken as 0; a TCPConnectionsPerAddress below 1 keeps the default.
 void LoadSettingsFromRegistry(TServerSettings& settings);
 // Writes the five values, creating the key when missing; failures are swallowed.
 void SaveSettingsToRegistry(const TServerSettings& settings);

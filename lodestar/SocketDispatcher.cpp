@@ -3,11 +3,17 @@
 #include "LangTranslate.h"
 #include "LodestarLib.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QHostAddress>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <climits>
@@ -21,7 +27,6 @@
 #include <unistd.h>
 
 using namespace DataBlock;
-using Clock = std::chrono::steady_clock;
 
 // Listeners hand the accepted socket to the dispatcher instead of making a Qt socket of it.
 class TTcpListener : public QTcpServer
@@ -141,159 +146,279 @@ TSocketSession::TReply TSocketSession::Execute(const TDataBlock& block)
     return fatal("Unexpected data block");
 }
 
-// Connection thread ------------------------------------------------------------------------
+// Connection -----------------------------------------------------------------------------
 
-struct TSocketDispatcherThread::TWait
+namespace {
+
+// One read buffer for every connection: they are all served on the main thread.
+char gReadChunk[64 * 1024];
+
+// The peer's address as text, an IPv4 address mapped into IPv6 written as IPv4.
+std::string peerAddress(int socket)
 {
-    std::mutex Lock;
-    std::condition_variable Done;
-    bool Finished = false;
-    bool Cancelled = false;
+    sockaddr_storage addr{};
+    socklen_t size = sizeof addr;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+        return {};
+    QHostAddress host(reinterpret_cast<const sockaddr*>(&addr));
+    bool isV4 = false;
+    const quint32 v4 = host.toIPv4Address(&isV4);
+    if (isV4)
+        host = QHostAddress(v4);
+    return host.toString().toStdString();
+}
+
+// Writes what the socket takes now: the count written, or -1 when the peer is gone.
+ssize_t sendSome(int socket, const char* data, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+void setNonBlocking(int socket)
+{
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+}
+
+// A refused connection: the reason is written, the sending side shut, and what the peer
+// still sends is read and dropped until it closes or the linger time passes. Closing at once
+// would reset the connection, and a reset can throw the reason away before the peer reads it.
+class TRefusedConnection : public QObject
+{
+public:
+    TRefusedConnection(int socket, int lingerMs, QObject* parent, std::function<void()> onClosed)
+        : QObject(parent), FSocket(socket), FOnClosed(std::move(onClosed))
+    {
+        ::shutdown(FSocket, SHUT_WR);
+        auto* notifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            const ssize_t n = ::recv(FSocket, gReadChunk, sizeof gReadChunk, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                finish();
+        });
+        QTimer::singleShot(lingerMs, this, [this] { finish(); });
+    }
+    ~TRefusedConnection() override
+    {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+
+private:
+    void finish()
+    {
+        if (FSocket < 0)
+            return;
+        ::close(FSocket);
+        FSocket = -1;
+        FOnClosed();
+        deleteLater();
+    }
+
+    int FSocket;
+    std::function<void()> FOnClosed;
 };
 
-TSocketDispatcherThread::TSocketDispatcherThread(int socket, TSocketDispatcher* owner, const TSocketLimits& limits)
-    : FSocket(socket), FOwner(owner), FLimits(limits), FSession(std::make_shared<TSocketSession>(limits)),
+} // namespace
+
+TSocketConnection::TSocketConnection(int socket, std::string peer, TSocketDispatcher* owner,
+                                     const TSocketLimits& limits)
+    : QObject(owner), FSocket(socket), FPeer(std::move(peer)), FOwner(owner), FLimits(limits), FSession(limits),
       FLastActivity(Clock::now())
-{}
-
-TSocketDispatcherThread::~TSocketDispatcherThread()
 {
-    Stop();
-    Join();
-    ::close(FSocket);
+    FReadNotifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
+    connect(FReadNotifier, &QSocketNotifier::activated, this, [this] { readable(); });
+    FWriteNotifier = new QSocketNotifier(FSocket, QSocketNotifier::Write, this);
+    FWriteNotifier->setEnabled(false);
+    connect(FWriteNotifier, &QSocketNotifier::activated, this, [this] { writable(); });
+    FSendTimer = new QTimer(this);
+    FSendTimer->setSingleShot(true);
+    connect(FSendTimer, &QTimer::timeout, this, [this] { Close(); });
 }
 
-void TSocketDispatcherThread::Start()
+TSocketConnection::~TSocketConnection()
 {
-    FThread = std::thread([this] { ClientExecute(); });
+    if (FSocket >= 0)
+        ::close(FSocket);
 }
 
-void TSocketDispatcherThread::Stop()
+void TSocketConnection::Close()
 {
-    FTerminated = true;
+    if (FSocket < 0)
+        return;
+    FReadNotifier->setEnabled(false);
+    FWriteNotifier->setEnabled(false);
+    FSendTimer->stop();
     ::shutdown(FSocket, SHUT_RDWR);
-    std::lock_guard lock(FWaitLock);
-    if (FCurrentWait) {
-        std::lock_guard waitLock(FCurrentWait->Lock);
-        FCurrentWait->Cancelled = true;
-        FCurrentWait->Done.notify_all();
+    ::close(FSocket);
+    FSocket = -1;
+    FInput.clear();
+    FOutput.clear();
+    // Objects are freed on the spot, unless one of them is running a call just now.
+    if (!FExecuting)
+        FSession.FreeAll();
+    FOwner->ConnectionClosed(this);
+}
+
+void TSocketConnection::setReading(bool on)
+{
+    if (FSocket >= 0)
+        FReadNotifier->setEnabled(on && !FPeerClosed);
+}
+
+void TSocketConnection::readable()
+{
+    if (FSocket < 0)
+        return;
+    const ssize_t n = ::recv(FSocket, gReadChunk, sizeof gReadChunk, MSG_DONTWAIT);
+    if (n < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            Close();
+        return;
+    }
+    if (n == 0)
+        FPeerClosed = true; // the peer sent all it will: the blocks already in are still run
+    else
+        FInput.append(gReadChunk, static_cast<size_t>(n));
+    nextTurn();
+}
+
+bool TSocketConnection::hasCompleteBlock() const
+{
+    const size_t available = FInput.size();
+    if (available < kHeaderSize)
+        return false;
+    try {
+        const TBlockHeader header = DecodeHeader(FInput.data(), FLimits.MaxPayload);
+        return available - kHeaderSize >= header.Length;
+    } catch (const EDataBlockError&) {
+        return true; // taken in its turn, to be answered and end the connection
     }
 }
 
-void TSocketDispatcherThread::Join()
+void TSocketConnection::nextTurn()
 {
-    if (FThread.joinable())
-        FThread.join();
+    if (FSocket < 0 || FOutputPos < FOutput.size())
+        return;
+    if (hasCompleteBlock()) {
+        if (FOwner->MayRunNow()) {
+            RunBlock();
+            return;
+        }
+        setReading(false);
+        FOwner->Schedule(this);
+    } else if (FPeerClosed) {
+        Close();
+    } else {
+        setReading(true);
+    }
 }
 
-bool TSocketDispatcherThread::RunOnMainThread(std::function<void()> fn)
+void TSocketConnection::RunBlock()
 {
-    auto wait = std::make_shared<TWait>();
-    {
-        std::lock_guard lock(FWaitLock);
-        if (FTerminated)
+    if (FSocket < 0 || !hasCompleteBlock())
+        return;
+    TBlockHeader header;
+    try {
+        header = DecodeHeader(FInput.data(), FLimits.MaxPayload);
+    } catch (const EDataBlockError& e) {
+        reply(EncodeBlock(EncodeErrorResult({E_FAIL_STATUS, e.what()})), true);
+        return;
+    }
+    TDataBlock block{header.Signature, FInput.substr(kHeaderSize, header.Length)};
+    FInput.erase(0, kHeaderSize + header.Length);
+    FLastActivity = Clock::now();
+    FExecuting = true;
+    TSocketSession::TReply result = FSession.Execute(block);
+    FExecuting = false;
+    FLastActivity = Clock::now();
+    if (FSocket < 0) {
+        FSession.FreeAll();
+        return;
+    }
+    reply(std::move(result.Bytes), result.Disconnect);
+}
+
+void TSocketConnection::reply(std::string bytes, bool closeAfter)
+{
+    FOutput = std::move(bytes);
+    FOutputPos = 0;
+    if (closeAfter) {
+        FCloseAfterOutput = true;
+        FPeerClosed = true; // nothing more is read or run
+        FInput.clear();
+    }
+    if (!flush())
+        return;
+    if (FOutputPos < FOutput.size()) {
+        // The peer reads slowly: the rest goes out when the socket takes it, within the limit.
+        setReading(false);
+        FWriteNotifier->setEnabled(true);
+        FSendTimer->start(FLimits.SendTimeoutMs);
+        return;
+    }
+    outputDone();
+}
+
+void TSocketConnection::outputDone()
+{
+    FOutput.clear();
+    FOutputPos = 0;
+    if (FCloseAfterOutput)
+        Close();
+    else
+        nextTurn();
+}
+
+bool TSocketConnection::flush()
+{
+    while (FOutputPos < FOutput.size()) {
+        const ssize_t n = sendSome(FSocket, FOutput.data() + FOutputPos, FOutput.size() - FOutputPos);
+        if (n < 0) {
+            Close();
             return false;
-        FCurrentWait = wait;
-    }
-    QMetaObject::invokeMethod(
-        FOwner,
-        [wait, fn = std::move(fn)] {
-            fn();
-            std::lock_guard lock(wait->Lock);
-            wait->Finished = true;
-            wait->Done.notify_all();
-        },
-        Qt::QueuedConnection);
-    bool finished;
-    {
-        std::unique_lock lock(wait->Lock);
-        wait->Done.wait_for(lock, std::chrono::milliseconds(FLimits.CallTimeoutMs),
-                            [&] { return wait->Finished || wait->Cancelled; });
-        finished = wait->Finished;
-    }
-    std::lock_guard lock(FWaitLock);
-    FCurrentWait.reset();
-    return finished;
-}
-
-bool TSocketDispatcherThread::SendAll(const std::string& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(FSocket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
+        }
+        if (n == 0)
+            break;
+        FOutputPos += static_cast<size_t>(n);
     }
     return true;
 }
 
-bool TSocketDispatcherThread::ProcessBlock(const TDataBlock& block)
+void TSocketConnection::writable()
 {
-    auto reply = std::make_shared<TSocketSession::TReply>();
-    auto session = FSession;
-    if (!RunOnMainThread([session, block, reply] { *reply = session->Execute(block); }))
-        return false;
-    if (!reply->Bytes.empty() && !SendAll(reply->Bytes))
-        return false;
-    return !reply->Disconnect;
-}
-
-void TSocketDispatcherThread::ClientExecute()
-{
-    timeval sendTimeout{FLimits.SendTimeoutMs / 1000, (FLimits.SendTimeoutMs % 1000) * 1000};
-    ::setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-    std::string buffer;
-    std::vector<char> chunk(64 * 1024);
-    bool connected = true;
-    while (connected && !FTerminated) {
-        if (FLimits.IdleTimeoutMs > 0 &&
-            Clock::now() - FLastActivity > std::chrono::milliseconds(FLimits.IdleTimeoutMs))
-            break;
-        pollfd pfd{FSocket, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, FLimits.IdleTimeoutMs > 0 ? FLimits.CheckIntervalMs : -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || FTerminated)
-            break;
-        if (ready == 0)
-            continue;
-        const ssize_t n = ::recv(FSocket, chunk.data(), chunk.size(), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break;
-        buffer.append(chunk.data(), static_cast<size_t>(n));
-        while (connected && buffer.size() >= kHeaderSize) {
-            TBlockHeader header;
-            try {
-                header = DecodeHeader(buffer.data(), FLimits.MaxPayload);
-            } catch (const EDataBlockError& e) {
-                SendAll(EncodeBlock(EncodeErrorResult({E_FAIL_STATUS, e.what()})));
-                connected = false;
-                break;
-            }
-            if (buffer.size() - kHeaderSize < header.Length)
-                break;
-            TDataBlock block{header.Signature, buffer.substr(kHeaderSize, header.Length)};
-            buffer.erase(0, kHeaderSize + header.Length);
-            FLastActivity = Clock::now();
-            connected = ProcessBlock(block);
-            FLastActivity = Clock::now();
-        }
-    }
-    ::shutdown(FSocket, SHUT_RDWR);
-    FFinished = true;
-    TSocketDispatcher* owner = FOwner;
-    QMetaObject::invokeMethod(
-        owner, [owner, self = this] { owner->ConnectionFinished(self); }, Qt::QueuedConnection);
+    if (FSocket < 0 || !flush() || FOutputPos < FOutput.size())
+        return;
+    FWriteNotifier->setEnabled(false);
+    FSendTimer->stop();
+    outputDone();
 }
 
 // Dispatcher -------------------------------------------------------------------------------
 
-TSocketDispatcher::TSocketDispatcher(const TSocketLimits& limits, QObject* parent) : QObject(parent), FLimits(limits) {}
+TSocketDispatcher::TSocketDispatcher(const TSocketLimits& limits, QObject* parent) : QObject(parent), FLimits(limits)
+{
+    // A turn of the event loop starts when it is about to wait and when it wakes.
+    if (auto* loop = QAbstractEventDispatcher::instance(thread())) {
+        FSeesTurns = true;
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { FRanThisTurn = false; });
+        connect(loop, &QAbstractEventDispatcher::awake, this, [this] { FRanThisTurn = false; });
+    }
+    if (FLimits.IdleTimeoutMs > 0) {
+        FIdleTimer = new QTimer(this);
+        connect(FIdleTimer, &QTimer::timeout, this, [this] { CheckIdle(); });
+        FIdleTimer->start(std::max(1, FLimits.CheckIntervalMs));
+    }
+}
 
 TSocketDispatcher::~TSocketDispatcher()
 {
@@ -306,12 +431,8 @@ TSocketDispatcher::~TSocketDispatcher()
         delete FInherited;
         FInherited = nullptr;
     }
-    for (auto& c : FConnections)
-        c->Stop();
-    for (auto& c : FConnections) {
-        c->Join();
-        c->Session()->FreeAll();
-    }
+    CloseConnections();
+    // The closed connections are children: they go with this object.
     FConnections.clear();
     if (!FLocalPath.isEmpty())
         QLocalServer::removeServer(FLocalPath);
@@ -399,57 +520,124 @@ int TSocketDispatcher::ServerPort() const { return FTcp ? FTcp->serverPort() : 0
 int TSocketDispatcher::ActiveConnections() const
 {
     int count = 0;
-    for (const auto& c : FConnections)
-        if (!c->Finished())
+    for (const auto* c : FConnections)
+        if (!c->Closed())
+            ++count;
+    return count;
+}
+
+int TSocketDispatcher::ConnectionsFrom(const std::string& peer) const
+{
+    int count = 0;
+    for (const auto* c : FConnections)
+        if (!c->Closed() && c->Peer() == peer)
             ++count;
     return count;
 }
 
 void TSocketDispatcher::CloseConnections()
 {
-    for (auto& c : FConnections)
-        c->Stop();
+    // Close may drop a connection from the list: walk a copy.
+    const auto connections = FConnections;
+    for (auto* c : connections)
+        c->Close();
 }
 
 int TSocketDispatcher::LiveObjects() const
 {
     int count = 0;
-    for (const auto& c : FConnections)
-        count += c->Session()->ObjectCount();
+    for (const auto* c : FConnections)
+        count += c->Session().ObjectCount();
     return count;
 }
 
 void TSocketDispatcher::AddConnection(int socket)
 {
-    const int flags = ::fcntl(socket, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    setNonBlocking(socket);
+    std::string peer;
     if (FTcp) {
         int one = 1;
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        peer = peerAddress(socket);
     }
     if (ActiveConnections() >= FLimits.MaxConnections) {
-        ::close(socket);
+        Refuse(socket, "Too many connections");
         return;
     }
-    auto connection = std::make_unique<TSocketDispatcherThread>(socket, this, FLimits);
-    connection->Start();
-    FConnections.push_back(std::move(connection));
+    if (FTcp && FLimits.MaxConnectionsPerPeer > 0 && ConnectionsFrom(peer) >= FLimits.MaxConnectionsPerPeer) {
+        Refuse(socket, "Too many connections from " + peer);
+        return;
+    }
+    FConnections.push_back(new TSocketConnection(socket, std::move(peer), this, FLimits));
     emit ConnectionsChanged();
 }
 
-void TSocketDispatcher::ConnectionFinished(TSocketDispatcherThread* connection)
+void TSocketDispatcher::Refuse(int socket, const std::string& reason)
 {
-    for (auto it = FConnections.begin(); it != FConnections.end(); ++it) {
-        if (it->get() != connection)
-            continue;
-        connection->Join();
-        connection->Session()->FreeAll();
-        FConnections.erase(it);
-        emit ConnectionsChanged();
+    const std::string bytes = EncodeBlock(EncodeErrorResult({E_FAIL_STATUS, reason}));
+    // The result fits in an empty send buffer; a peer that already filled it learns nothing.
+    if (sendSome(socket, bytes.data(), bytes.size()) < 0 || FRefused >= FLimits.MaxConnections) {
+        ::close(socket);
         return;
     }
+    ++FRefused;
+    new TRefusedConnection(socket, FLimits.RefusalLingerMs, this, [this] { --FRefused; });
+}
+
+bool TSocketDispatcher::MayRunNow()
+{
+    if (!FSeesTurns || FRanThisTurn || !FReady.empty())
+        return false;
+    FRanThisTurn = true;
+    return true;
+}
+
+void TSocketDispatcher::Schedule(TSocketConnection* connection)
+{
+    if (std::find(FReady.begin(), FReady.end(), connection) == FReady.end())
+        FReady.push_back(connection);
+    if (!FRunPosted) {
+        FRunPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunReady(); }, Qt::QueuedConnection);
+    }
+}
+
+void TSocketDispatcher::RunReady()
+{
+    FRunPosted = false;
+    if (FReady.empty())
+        return;
+    TSocketConnection* connection = FReady.front();
+    FReady.pop_front();
+    connection->RunBlock();
+    // One block a turn: the loop looks at every socket before the next one runs.
+    if (!FReady.empty() && !FRunPosted) {
+        FRunPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunReady(); }, Qt::QueuedConnection);
+    }
+}
+
+void TSocketDispatcher::ConnectionClosed(TSocketConnection* connection)
+{
+    FReady.erase(std::remove(FReady.begin(), FReady.end(), connection), FReady.end());
+    const auto it = std::find(FConnections.begin(), FConnections.end(), connection);
+    if (it == FConnections.end())
+        return;
+    FConnections.erase(it);
+    connection->deleteLater();
+    emit ConnectionsChanged();
+}
+
+void TSocketDispatcher::CheckIdle()
+{
+    const auto now = TSocketConnection::Clock::now();
+    const auto limit = std::chrono::milliseconds(FLimits.IdleTimeoutMs);
+    const auto connections = FConnections;
+    for (auto* c : connections)
+        if (!c->Closed() && now - c->LastActivity() > limit)
+            c->Close();
 }
 
 QString DefaultLocalSocketPath(QString* error)

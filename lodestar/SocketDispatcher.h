@@ -2,35 +2,36 @@
 
 #include "DataBlock.h"
 #include "DcomFactory.h"
+#include "ServerSettings.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
 class QTcpServer;
 class QLocalServer;
 class QSocketNotifier;
+class QTimer;
 
 // Caps and time-outs of the socket service (defaults for the program; tests shorten them).
 struct TSocketLimits
 {
-    uint32_t MaxPayload = DataBlock::kDefaultMaxPayload; // bytes of one block's payload
-    int MaxObjects = 16;                                 // objects of one connection
-    int MaxConnections = 128;                            // connections of one listener
-    int IdleTimeoutMs = 100 * 60 * 1000;                 // 0: none
-    int CheckIntervalMs = 60000;                         // how often the idle time is checked
-    int CallTimeoutMs = 120000;                          // wait for the main thread to run a call
-    int SendTimeoutMs = 10000;                           // a peer that does not read is dropped
+    uint32_t MaxPayload = DataBlock::kDefaultMaxPayload;          // bytes of one block's payload
+    int MaxObjects = 16;                                          // objects of one connection
+    int MaxConnections = 128;                                     // connections of one listener
+    int MaxConnectionsPerPeer = kDefaultTCPConnectionsPerAddress; // TCP connections from one address
+    int IdleTimeoutMs = 100 * 60 * 1000;                          // 0: none
+    int CheckIntervalMs = 60000;                                  // how often the idle time is checked
+    int SendTimeoutMs = 10000;                                    // a peer that does not read is dropped
+    int RefusalLingerMs = 1000; // a refused connection stays open this long so that its reason arrives
 };
 
 // The objects one connection created. Touched only on the main thread.
@@ -63,44 +64,60 @@ private:
 
 class TSocketDispatcher;
 
-// One connection: a thread that reads blocks, has the main thread run each call, and writes
-// the result. Ends on a malformed block, the peer's close, the idle time-out or Stop.
-class TSocketDispatcherThread
+// One connection, served on the main thread, where its calls must run anyway: the event loop
+// watches the socket, a complete block waits for its turn among the connections (first come,
+// first served), and its result is written back without blocking. One block at a time: while
+// a block waits or its result is still going out, nothing more is read. Ends on a malformed
+// block, the peer's close, the idle time-out, a peer that stops reading, or Close.
+class TSocketConnection : public QObject
 {
 public:
-    TSocketDispatcherThread(int socket, TSocketDispatcher* owner, const TSocketLimits& limits);
-    ~TSocketDispatcherThread();
+    using Clock = std::chrono::steady_clock;
 
-    void Start();
-    // Shuts the socket down and cancels a wait for the main thread; the thread then ends.
-    void Stop();
-    void Join();
-    bool Finished() const { return FFinished.load(); }
-    const std::shared_ptr<TSocketSession>& Session() const { return FSession; }
+    TSocketConnection(int socket, std::string peer, TSocketDispatcher* owner, const TSocketLimits& limits);
+    ~TSocketConnection() override;
+
+    // Closes the socket and frees the connection's objects at once; the owner drops it.
+    void Close();
+    bool Closed() const { return FSocket < 0; }
+    // The peer's address (TCP), empty for a local connection.
+    const std::string& Peer() const { return FPeer; }
+    const TSocketSession& Session() const { return FSession; }
+    Clock::time_point LastActivity() const { return FLastActivity; }
+    // Runs the next complete block (its turn has come) and writes the result.
+    void RunBlock();
 
 private:
-    void ClientExecute();
-    bool ProcessBlock(const DataBlock::TDataBlock& block);
-    bool SendAll(const std::string& bytes);
-    // Runs fn on the main thread and waits for it, at most CallTimeoutMs; false on time-out or stop.
-    bool RunOnMainThread(std::function<void()> fn);
+    void readable();
+    void writable();
+    // After a read or a written result: a complete block asks for a turn, else reading goes on.
+    void nextTurn();
+    bool hasCompleteBlock() const;
+    void reply(std::string bytes, bool closeAfter);
+    void outputDone();
+    // Writes what the socket takes now; false when the connection ended.
+    bool flush();
+    void setReading(bool on);
 
     int FSocket;
+    std::string FPeer;
     TSocketDispatcher* FOwner;
     TSocketLimits FLimits;
-    std::shared_ptr<TSocketSession> FSession;
-    std::thread FThread;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
-    std::chrono::steady_clock::time_point FLastActivity;
-
-    struct TWait;
-    std::mutex FWaitLock;
-    std::shared_ptr<TWait> FCurrentWait;
+    TSocketSession FSession;
+    QSocketNotifier* FReadNotifier = nullptr;
+    QSocketNotifier* FWriteNotifier = nullptr;
+    QTimer* FSendTimer = nullptr;
+    std::string FInput; // received, not yet run
+    std::string FOutput;
+    size_t FOutputPos = 0;
+    bool FCloseAfterOutput = false;
+    bool FPeerClosed = false;
+    bool FExecuting = false;
+    Clock::time_point FLastActivity;
 };
 
-// A listener (TCP or a Unix socket) with one thread per accepted connection. Lives on the
-// main thread; calls of every connection are run there.
+// A listener (TCP or a Unix socket) whose connections are served on the main thread, where
+// their calls are run.
 class TSocketDispatcher : public QObject
 {
     Q_OBJECT
@@ -124,19 +141,32 @@ public:
     QString LocalPath() const { return FLocalPath; }
 
     int ActiveConnections() const;
-    // Closes every connection; their objects are freed on the main thread shortly after.
+    // Open connections from one peer address.
+    int ConnectionsFrom(const std::string& peer) const;
+    // Closes every connection and frees their objects.
     void CloseConnections();
-    // Objects of this listener's connections, those being closed included.
+    // Objects of this listener's connections.
     int LiveObjects() const;
 
-    // Called on the main thread when a connection's thread has ended.
-    void ConnectionFinished(TSocketDispatcherThread* connection);
+    // Whether a connection with a complete block may run it at once: when no other waits and
+    // none has run in this turn of the event loop (else the sockets first in the poll's list
+    // would be served ahead of the others).
+    bool MayRunNow();
+    // A connection with a complete block: it runs after those already waiting.
+    void Schedule(TSocketConnection* connection);
+    // Called by a connection that has closed: it is dropped on the next turn of the loop.
+    void ConnectionClosed(TSocketConnection* connection);
 
 signals:
     void ConnectionsChanged();
 
 private:
     void AddConnection(int socket);
+    // Tells a connection over a cap why, then closes it.
+    void Refuse(int socket, const std::string& reason);
+    void CheckIdle();
+    // Runs the block of the first waiting connection, one a turn of the event loop.
+    void RunReady();
     friend class TTcpListener;
     friend class TLocalListener;
 
@@ -144,9 +174,15 @@ private:
     QTcpServer* FTcp = nullptr;
     QLocalServer* FLocal = nullptr;
     QSocketNotifier* FInherited = nullptr;
+    QTimer* FIdleTimer = nullptr;
     int FRequestedPort = 0;
     QString FLocalPath;
-    std::vector<std::unique_ptr<TSocketDispatcherThread>> FConnections;
+    std::vector<TSocketConnection*> FConnections; // children of this object
+    std::deque<TSocketConnection*> FReady;        // connections waiting for their turn
+    bool FRunPosted = false;
+    bool FSeesTurns = false;
+    bool FRanThisTurn = false;
+    int FRefused = 0; // refused connections still lingering
 };
 
 // The per-user socket path: $XDG_RUNTIME_DIR/Lodestar.sock, else /tmp/Lodestar-<uid>/Lodestar.sock

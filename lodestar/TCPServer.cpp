@@ -2,6 +2,7 @@
 
 #include "LangTranslate.h"
 #include "LodestarLib.h"
+#include "ServerSettings.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -45,7 +46,9 @@ bool TTCPServer::ConfirmStop()
 void TTCPServer::Start()
 {
     Stop();
-    auto server = std::make_unique<TSocketDispatcher>(FLimits);
+    TSocketLimits limits = FLimits;
+    limits.MaxConnectionsPerPeer = ServerSettings.TCPConnectionsPerAddress;
+    auto server = std::make_unique<TSocketDispatcher>(limits);
     QString error;
     if (!server->ListenTcp(FPort, &error))
         throw ESocketServerError(error.toStdString());

@@ -34,7 +34,8 @@ public:
     bool Update();
 
     TSocketDispatcher* Server() const { return FServer.get(); }
-    // Caps and time-outs of the next listener.
+    // Caps and time-outs of the next listener; its cap per peer address is the one of
+    // ServerSettings.
     void setLimits(const TSocketLimits& limits) { FLimits = limits; }
     // How long a stop waits for the closed connections' objects (ms).
     void setStopTimeoutMs(int value) { FStopTimeoutMs = value; }

@@ -22,10 +22,19 @@ void TBlockConnection::Close()
     FSocket = -1;
 }
 
-bool TBlockConnection::ConnectTcp(uint16_t port)
+bool TBlockConnection::ConnectTcp(uint16_t port, const char* sourceAddress)
 {
     Close();
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sourceAddress) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, sourceAddress, &source.sin_addr) != 1 ||
+            ::bind(FSocket, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            Close();
+            return false;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

@@ -34,7 +34,8 @@ public:
     TBlockConnection(const TBlockConnection&) = delete;
     TBlockConnection& operator=(const TBlockConnection&) = delete;
 
-    bool ConnectTcp(uint16_t port);
+    // To the loopback address, from sourceAddress when given (say "127.0.0.2").
+    bool ConnectTcp(uint16_t port, const char* sourceAddress = nullptr);
     bool ConnectUnix(const std::string& path);
     void Close();
     int Socket() const { return FSocket; }

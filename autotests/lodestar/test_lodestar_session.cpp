@@ -330,7 +330,9 @@ TEST(SessionLoad, ManyClientsOnOneRegisterEachGetTheirOwnAnswers)
     TFakeRegister other(TFakeProtocol::Std);
     other.BindTo(62);
 
-    TSocketDispatcher server;
+    TSocketLimits limits;
+    limits.MaxConnectionsPerPeer = kClients + 1; // every client comes from the loopback address
+    TSocketDispatcher server(limits);
     ASSERT_TRUE(server.ListenTcp(0, nullptr));
     const auto tcpPort = static_cast<uint16_t>(server.ServerPort());
 

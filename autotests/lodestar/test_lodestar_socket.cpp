@@ -8,12 +8,14 @@
 #include "SocketDispatcher.h"
 #include "TCPServer.h"
 #include "UiServices.h"
+#include "VersionInfo.h"
 
 #include "../common/TempDir.h"
 
 #include <QLocalServer>
 #include <QTcpServer>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -35,7 +37,6 @@ TSocketLimits smallLimits()
     limits.MaxPayload = 1024;
     limits.MaxObjects = 2;
     limits.MaxConnections = 3;
-    limits.CallTimeoutMs = 5000;
     return limits;
 }
 
@@ -112,11 +113,133 @@ TEST(SocketService, CapsOnObjectsAndConnectionsHold)
             ASSERT_TRUE(c[i].ConnectTcp(port));
             c[i].CreateObject();
         }
-        ASSERT_TRUE(c[3].ConnectTcp(port)); // accepted by the system, closed by the server
+        ASSERT_TRUE(c[3].ConnectTcp(port)); // accepted by the system, told why and closed by the server
+        const auto reason = c[3].ReadBlock(5000);
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(reason->Action(), TBlockAction::Error);
+        EXPECT_EQ(DecodeErrorResult(reason->Payload).Message, "Too many connections");
         EXPECT_TRUE(c[3].WaitClosed());
         EXPECT_FALSE(fileVersion(c[0], 1).empty());
         (void)first;
     });
+}
+
+// A connection from an address that has its share is told why and closed; other addresses
+// keep their slots, and a slot given back is taken again.
+TEST(SocketService, OnePeerCannotTakeEverySlot)
+{
+    TSocketLimits limits = smallLimits();
+    limits.MaxConnections = 6;
+    limits.MaxConnectionsPerPeer = 2;
+    TSocketDispatcher server(limits);
+    ASSERT_TRUE(server.ListenTcp(0, nullptr));
+    const auto port = static_cast<uint16_t>(server.ServerPort());
+    RunClient([&] {
+        TBlockConnection first[2], refused, other[2];
+        for (auto& c : first) {
+            ASSERT_TRUE(c.ConnectTcp(port, "127.0.0.1"));
+            c.CreateObject();
+        }
+        ASSERT_TRUE(refused.ConnectTcp(port, "127.0.0.1"));
+        // A call sent at once is dropped; the reason still arrives before the close.
+        ASSERT_TRUE(refused.SendRaw(EncodeBlock(EncodeCreateObject(kLodestarClassID))));
+        const auto reason = refused.ReadBlock(5000);
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(reason->Action(), TBlockAction::Error);
+        EXPECT_EQ(DecodeErrorResult(reason->Payload).Message, "Too many connections from 127.0.0.1");
+        EXPECT_TRUE(refused.WaitClosed());
+
+        for (auto& c : other) {
+            ASSERT_TRUE(c.ConnectTcp(port, "127.0.0.2"));
+            EXPECT_FALSE(fileVersion(c, c.CreateObject()).empty());
+        }
+        EXPECT_FALSE(fileVersion(first[1], 1).empty());
+
+        first[0].Close();
+        bool again = false;
+        for (int i = 0; i < 250 && !again; ++i) {
+            TBlockConnection c;
+            ASSERT_TRUE(c.ConnectTcp(port, "127.0.0.1"));
+            try {
+                again = !fileVersion(c, c.CreateObject()).empty();
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the close is not in yet
+            }
+        }
+        EXPECT_TRUE(again);
+    });
+}
+
+// Blocks sent in a row by one connection take turns with the other connections' blocks.
+TEST(SocketService, PipelinedBlocksDoNotHoldUpOtherConnections)
+{
+    TSocketDispatcher server(smallLimits());
+    ASSERT_TRUE(server.ListenTcp(0, nullptr));
+    const auto port = static_cast<uint16_t>(server.ServerPort());
+    RunClient([&] {
+        TBlockConnection greedy, other;
+        ASSERT_TRUE(greedy.ConnectTcp(port));
+        ASSERT_TRUE(other.ConnectTcp(port));
+        const int32_t greedyObject = greedy.CreateObject();
+        const int32_t otherObject = other.CreateObject();
+        constexpr int kCalls = 2000;
+        const std::string call = EncodeBlock(EncodeInvoke({greedyObject, 7, DISPATCH_PROPERTYGET, {}}));
+        std::string calls;
+        for (int i = 0; i < kCalls; ++i)
+            calls += call;
+        ASSERT_TRUE(greedy.SendRaw(calls));
+        EXPECT_FALSE(fileVersion(other, otherObject).empty());
+        // When the other connection had its answer, the greedy one had not had all of its own.
+        int waiting = 0;
+        ::ioctl(greedy.Socket(), FIONREAD, &waiting);
+        int answers = 0;
+        while (answers < kCalls && greedy.ReadBlock(10000))
+            ++answers;
+        EXPECT_EQ(answers, kCalls);
+        const size_t answerSize = EncodeBlock(EncodeInvokeResult({GetFileVersionInfoStr(), {}})).size();
+        EXPECT_LT(static_cast<size_t>(waiting), answerSize * kCalls / 2) << answerSize;
+    });
+}
+
+// A peer that sends calls and never reads their results is dropped after the send time-out;
+// the server waits for it without stopping, and the other connections are served meanwhile.
+TEST(SocketService, APeerThatDoesNotReadIsDroppedAndHoldsUpNobody)
+{
+    TSocketLimits limits = smallLimits();
+    limits.SendTimeoutMs = 300;
+    TSocketDispatcher server(limits);
+    // The local socket's buffers are fixed, so they fill soon.
+    TTempDir dir;
+    ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
+    RunClient([&] {
+        TBlockConnection deaf, other;
+        ASSERT_TRUE(deaf.ConnectUnix(dir / "Lodestar.sock"));
+        ASSERT_TRUE(other.ConnectUnix(dir / "Lodestar.sock"));
+        const int32_t deafObject = deaf.CreateObject();
+        const int32_t otherObject = other.CreateObject();
+        const std::string call = EncodeBlock(EncodeInvoke({deafObject, 7, DISPATCH_PROPERTYGET, {}}));
+        std::string calls;
+        for (int i = 0; i < 100000; ++i)
+            calls += call;
+        timeval giveUp{5, 0}; // should the server never drop it
+        ::setsockopt(deaf.Socket(), SOL_SOCKET, SO_SNDTIMEO, &giveUp, sizeof giveUp);
+        const auto start = std::chrono::steady_clock::now();
+        bool sent = true;
+        std::thread flood([&] { sent = deaf.SendRaw(calls); }); // stops when the server drops it
+        for (int i = 0; i < 20; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_FALSE(fileVersion(other, otherObject).empty());
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200)) << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        flood.join();
+        EXPECT_FALSE(sent);
+        const auto dropped = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(dropped, std::chrono::milliseconds(300));
+        EXPECT_LT(dropped, std::chrono::seconds(3));
+        EXPECT_FALSE(fileVersion(other, otherObject).empty());
+    });
+    EXPECT_TRUE(PumpUntil([&] { return server.ActiveConnections() == 0 && server.LiveObjects() == 0; }));
 }
 
 TEST(SocketService, CallErrorsAreAnsweredAndTheConnectionGoesOn)
@@ -316,6 +439,27 @@ TEST_F(TCPServerTest, AFailedListenIsAClearError)
     EXPECT_THROW(tcp.Update(), ESocketServerError);
 }
 
+TEST_F(TCPServerTest, TheCapPerAddressComesFromTheSettings)
+{
+    const TServerSettings saved = ServerSettings;
+    ServerSettings.TCPConnectionsPerAddress = 1;
+    TTCPServer tcp;
+    tcp.setPort(0);
+    tcp.setEnabled(true);
+    ASSERT_TRUE(tcp.Update());
+    ServerSettings = saved;
+    const auto port = static_cast<uint16_t>(tcp.Server()->ServerPort());
+    RunClient([&] {
+        TBlockConnection a, b, c;
+        ASSERT_TRUE(a.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_FALSE(fileVersion(a, a.CreateObject()).empty());
+        ASSERT_TRUE(b.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_THROW(b.CreateObject(), ERemoteError);
+        ASSERT_TRUE(c.ConnectTcp(port, "127.0.0.2"));
+        EXPECT_FALSE(fileVersion(c, c.CreateObject()).empty());
+    });
+}
+
 // Registration --------------------------------------------------------------------------------
 
 TEST(Registration, RegisterTwiceKeepsOneEntryAndUnregisterRemovesTheRecord)
@@ -406,6 +550,16 @@ TEST(ServerSettingsTest, RegistryRoundTripAndBadValues)
     EXPECT_TRUE(s.AutoPortClose);
     EXPECT_FALSE(s.AutoRecCancel);
     EXPECT_EQ(s.CloseTimeout, 5000);
+    EXPECT_EQ(s.TCPConnectionsPerAddress, 16); // never written: an administrator's setting
+    for (const auto& [stored, loaded] : {std::pair{4, 4}, {0, 16}, {-3, 16}}) {
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(kServerSettingsKey, false));
+            reg.WriteInteger("TCPConnectionsPerAddress", stored);
+        }
+        LoadSettingsFromRegistry(s);
+        EXPECT_EQ(s.TCPConnectionsPerAddress, loaded) << stored;
+    }
 
     {
         TRegistry reg;

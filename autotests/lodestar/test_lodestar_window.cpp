@@ -127,10 +127,10 @@ TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
     EXPECT_FALSE(fm.lblTCPError->isVisibleTo(&fm));
 }
 
-// Turning TCP off while a client is connected: when its objects are not freed within the stop
-// time-out (none here: the frees come through the event loop), the apply fails with the
-// time-out message and the window shows TCP off and why.
-TEST_F(WindowTest, AStopThatTimesOutTurnsTCPOffAndSaysWhy)
+// Turning TCP off while a client is connected: after the confirmation its connection is closed
+// and its objects are freed at once, on the main thread where they live, so even a stop
+// time-out of 0 is met and the apply goes through.
+TEST_F(WindowTest, TurningTCPOffWithAClientFreesItsObjectsAtOnce)
 {
     const int port = FreeTcpPort();
     saveRegistry({port, true, false, false, 10000});
@@ -144,18 +144,18 @@ TEST_F(WindowTest, AStopThatTimesOutTurnsTCPOffAndSaysWhy)
         client.CreateObject();
     });
     ASSERT_EQ(fm.Server()->Server()->LiveObjects(), 1);
+    const int objectsBefore = TDcomFactory::LiveObjectCount();
 
     fm.chbTCPEnabled->click();
     fm.btnApply->click();
-    ASSERT_EQ(ui.messages.size(), 2);
+    ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "confirm"); // the clients will be dropped
-    EXPECT_EQ(ui.messages[1].kind, "error");
-    EXPECT_EQ(ui.messages[1].text, "Истек таймаут. Не удается закрыть COM вызов");
+    EXPECT_EQ(fm.Server()->Server(), nullptr);
+    EXPECT_EQ(TDcomFactory::LiveObjectCount(), objectsBefore - 1);
     EXPECT_FALSE(fm.chbTCPEnabled->isChecked());
     EXPECT_FALSE(ServerSettings.TCPEnabled);
-    EXPECT_TRUE(fm.lblTCPError->isVisibleTo(&fm));
-    EXPECT_EQ(fm.lblTCPError->text(), "Истек таймаут. Не удается закрыть COM вызов");
-    RunClient([&] { EXPECT_TRUE(client.WaitClosed()); }); // the connection was closed all the same
+    EXPECT_FALSE(fm.lblTCPError->isVisibleTo(&fm));
+    RunClient([&] { EXPECT_TRUE(client.WaitClosed()); });
 }
 
 TEST_F(WindowTest, ApplyRefusesABadPort)
