@@ -146,9 +146,9 @@ TDataBlock TBlockConnection::Call(const TDataBlock& block, int timeoutMs)
     return *result;
 }
 
-int32_t TBlockConnection::CreateObject(const std::string& classID)
+int32_t TBlockConnection::CreateObject(const std::string& classID, int timeoutMs)
 {
-    return DecodeCreateObjectResult(Call(EncodeCreateObject(classID)).Payload);
+    return DecodeCreateObjectResult(Call(EncodeCreateObject(classID), timeoutMs).Payload);
 }
 
 void TBlockConnection::FreeObject(int32_t objectID) { Call(EncodeFreeObject(objectID)); }

@@ -51,7 +51,7 @@ public:
     // and EConnectionLost when no result comes.
     DataBlock::TDataBlock Call(const DataBlock::TDataBlock& block, int timeoutMs = 10000);
 
-    int32_t CreateObject(const std::string& classID = kLodestarClassID);
+    int32_t CreateObject(const std::string& classID = kLodestarClassID, int timeoutMs = 10000);
     void FreeObject(int32_t objectID);
     std::vector<int32_t> GetIDs(int32_t objectID, const std::vector<std::string>& names);
     DataBlock::TInvokeResult Invoke(int32_t objectID, int32_t dispID, int32_t flags,

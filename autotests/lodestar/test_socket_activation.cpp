@@ -59,7 +59,8 @@ TEST(SocketActivation, ServesTheClientWaitingOnTheInheritedSocket)
     server.start("/bin/sh", {"-c", "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\"", LODESTAR_EXE});
     ASSERT_TRUE(server.waitForStarted(10000));
 
-    const int32_t object = client.CreateObject();
+    // The first answer waits for the server's start (a sanitizer build on a loaded machine is slow).
+    const int32_t object = client.CreateObject(kLodestarClassID, 60000);
     TRemoteLodestar lodestar(client, object);
     EXPECT_FALSE(lodestar.FileVersion().empty());
     TBlockConnection second;
@@ -71,7 +72,7 @@ TEST(SocketActivation, ServesTheClientWaitingOnTheInheritedSocket)
     client.Close();
     second.Close();
     server.terminate();
-    EXPECT_TRUE(server.waitForFinished(15000));
+    EXPECT_TRUE(server.waitForFinished(60000));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
     ::close(listener);
 }
