@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextMarker.h"
+
 #include <string>
 
 // User-interface language and translated texts. Message ids are the Russian texts (UTF-8);
@@ -19,10 +21,6 @@ std::string CatalogueFolder();
 // Binds the catalogue domain of this program to CatalogueFolder() and selects the held
 // language.
 void BindCatalogue(const std::string& domain);
-// Marks a text for the catalogue where it is written and leaves it as it is: the text is
-// translated later (TranslateComponent, GetRes). scripts/update-po.sh extracts it.
-#define N_(text) text
-
 // The text after the translation layer (UTF-8).
 std::string GetRes(const char* text);
 inline std::string GetRes(const std::string& text) { return GetRes(text.c_str()); }

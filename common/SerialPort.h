@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LangUtils.h"
 #include "Logger.h"
 
 #include <cstdint>
@@ -16,15 +17,15 @@ inline constexpr int32_t E_INVALIDDATA = -8;     // "Неверный форма
 inline constexpr int32_t E_PORTLOCKED = -18;     // "Порт заблокирован": another client holds the lock
 
 // Message texts (the first letter of both port texts is the Cyrillic С).
-inline constexpr const char* SNoConnection = "Нет связи";
-inline constexpr const char* SPortUnavailable = "СOM порт недоступен";
-inline constexpr const char* SPortBusy = "СOM порт занят другим приложением";
+inline constexpr const char* SNoConnection = N_("Нет связи");
+inline constexpr const char* SPortUnavailable = N_("СOM порт недоступен");
+inline constexpr const char* SPortBusy = N_("СOM порт занят другим приложением");
 // Open refused by the device's permissions (the same code as a busy port): %1 the device, %2 its group.
 inline constexpr const char* SPortAccessDenied =
-    "Нет доступа к СOM порту %1: добавьте пользователя в группу %2 и войдите в систему заново";
+    N_("Нет доступа к СOM порту %1: добавьте пользователя в группу %2 и войдите в систему заново");
 // The access-denied text for a device (its group read from the device file, "dialout" when unknown).
 std::string PortAccessDeniedText(const std::string& Path);
-inline constexpr const char* SInvalidDataFormat = "Неверный формат данных";
+inline constexpr const char* SInvalidDataFormat = N_("Неверный формат данных");
 
 // A failure with a numeric code that the automation object returns to its client.
 class EDriverError : public std::runtime_error

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataBlock.h"
+#include "common/TextMarker.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -15,7 +16,7 @@ inline constexpr const char* kILodestarIID = "{946341A6-F43F-4229-B011-B66BABBC2
 inline constexpr const char* kLodestarClassID = "{D8C75119-EDB4-48B0-B8C0-67D54986573E}";
 inline constexpr const char* kLodestarProgID = "LodestarLib.Lodestar";
 // The program's title (captions, the tray hint, message boxes).
-inline constexpr const char* kLodestarTitle = "Лоудстар";
+inline constexpr const char* kLodestarTitle = N_("Лоудстар");
 inline constexpr int kLodestarLibMajor = 1;
 inline constexpr int kLodestarLibMinor = 3;
 

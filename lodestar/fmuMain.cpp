@@ -136,7 +136,8 @@ void TfmMain::CreatePortsPage()
 {
     tsPorts = new QWidget;
     tsPorts->setObjectName("tsPorts");
-    lvPorts = makeList(tsPorts, "lvPorts", {"Порт", "Состояние", "Компьютер", "PID", "Приложение"}, {70, 70, 90, 40});
+    lvPorts = makeList(tsPorts, "lvPorts", {N_("Порт"), N_("Состояние"), N_("Компьютер"), "PID", N_("Приложение")},
+                       {70, 70, 90, 40});
     btnUnlockPort = new QPushButton("Разблокировать порт");
     btnUnlockPort->setObjectName("btnUnlockPort");
     btnUnlockPort->setEnabled(false);
@@ -155,7 +156,7 @@ void TfmMain::CreateClientsPage()
 {
     tsClients = new QWidget;
     tsClients->setObjectName("tsClients");
-    lvClients = makeList(tsClients, "lvClients", {"№", "Компьютер", "PID", "Приложение"}, {70, 90, 40});
+    lvClients = makeList(tsClients, "lvClients", {"№", N_("Компьютер"), "PID", N_("Приложение")}, {70, 90, 40});
     lblClientCount = new QLabel("Количество клиентов:");
     lblClientCount->setObjectName("lblClientCount");
     edtClientCount = new QLineEdit;

@@ -6,9 +6,9 @@ PO_DOMAINS="TallyxTst Lodestar"
 po_sources()
 {
     case "$1" in
-    TallyxTst) git ls-files -- 'tallyxtst/*.cpp' 'tallyxtst/*.h' 'common/*.cpp' 'common/*.h' \
+    TallyxTst) git ls-files -- 'tallyxtst/*.cpp' 'tallyxtst/*.h' 'common/*.cpp' 'common/*.h' ':!common/SerialPort.*' \
                    'tallyx/DriverSettingsDialog.cpp' ;;
-    Lodestar) git ls-files -- 'lodestar/*.cpp' 'lodestar/*.h' 'common/fmuAbout.cpp' 'common/SerialPort.cpp' ;;
+    Lodestar) git ls-files -- 'lodestar/*.cpp' 'lodestar/*.h' 'common/fmuAbout.cpp' 'common/SerialPort.cpp' 'common/SerialPort.h' ;;
     esac
 }
 
@@ -43,7 +43,7 @@ po_template()
     po_extract "$1" "$texts" "${PO_KEYWORDS[@]}" 2>/dev/null
     # Report captions and marked texts keep their leading blanks out of the message id (the
     # report lines look them up without).
-    po_extract "$1" "$captions" -k -kN_ -kTranslateCaption -kAddLine:1 -kAddBool:1 2>/dev/null
+    po_extract "$1" "$captions" -k -kN_ -kTranslateCaption -kaddTitle:2 -kaddCaption:2 -kAddLine:1 -kAddBool:1 2>/dev/null
     sed -i -E 's/^msgid " +([^ "])/msgid "\1/' "$captions"
     msguniq --no-wrap --use-first "$captions" -o "$uniq" 2> >(grep -v "should not contain" >&2)
     msgcat --no-wrap --use-first "$texts" "$uniq" -o "$captions" 2> >(grep -v "should not contain" >&2)

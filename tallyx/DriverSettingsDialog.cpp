@@ -14,7 +14,7 @@
 namespace {
 
 const std::pair<int, const char*> kConnectionTypes[] = {
-    {0, "Локально"}, {1, "Удаленно (DCOM)"}, {2, "Удаленно (сервер)"}, {6, "TCP"}};
+    {0, N_("Локально")}, {1, N_("Удаленно (DCOM)")}, {2, N_("Удаленно (сервер)")}, {6, "TCP"}};
 
 } // namespace
 
@@ -58,13 +58,13 @@ TDriverSettingsDialog::TDriverSettingsDialog(ITallyxControl& control, QWidget* p
     edtPassword->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,9}"), edtPassword));
 
     auto* form = new QFormLayout(this);
-    form->addRow("Тип подключения:", cbConnectionType);
-    form->addRow("COM-порт:", seComNumber);
-    form->addRow("Скорость:", cbBaudRate);
-    form->addRow("IP-адрес:", edtIPAddress);
-    form->addRow("TCP-порт:", seTCPPort);
-    form->addRow("Таймаут, мс:", seTimeout);
-    form->addRow("Пароль:", edtPassword);
+    form->addRow(N_("Тип подключения:"), cbConnectionType);
+    form->addRow(N_("COM-порт:"), seComNumber);
+    form->addRow(N_("Скорость:"), cbBaudRate);
+    form->addRow(N_("IP-адрес:"), edtIPAddress);
+    form->addRow(N_("TCP-порт:"), seTCPPort);
+    form->addRow(N_("Таймаут, мс:"), seTimeout);
+    form->addRow(N_("Пароль:"), edtPassword);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

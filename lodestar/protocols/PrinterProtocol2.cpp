@@ -1,6 +1,7 @@
 #include "PrinterProtocol2.h"
 
 #include "BinUtils.h"
+#include "LangUtils.h"
 
 #include <array>
 #include <chrono>
@@ -247,7 +248,7 @@ uint16_t TPrinterProtocol2::ReadFrame(int32_t HuntTimeout)
             else if (next == kEscaped9F)
                 unescaped = EscapeByte;
             else
-                throw std::runtime_error("Некорректный формат пакета");
+                throw std::runtime_error(N_("Некорректный формат пакета"));
         }
         data += static_cast<char>(unescaped);
     }

@@ -1,6 +1,7 @@
 #include "PrinterProtocol3.h"
 
 #include "BinUtils.h"
+#include "LangUtils.h"
 #include "ScopeGuard.h"
 
 namespace {
@@ -181,7 +182,7 @@ void TPrinterProtocol3::Send(TCommandRec& Command)
         FPort->Purge();
         SetTimeout(FParams.Timeout);
         if (!CheckVer())
-            throw std::runtime_error("Многоканальный протокол не поддерживается.");
+            throw std::runtime_error(N_("Многоканальный протокол не поддерживается."));
         FFrameNumber = FFrameNumber == 255 ? 1 : static_cast<uint8_t>(FFrameNumber + 1);
         SendFrame(Encode(Command.Command));
         bool ok = false;

@@ -25,13 +25,13 @@ std::string OFDErrorToStr(int errorFlag, int errorCode)
 {
     if (errorFlag == 0)
         return GetRes("0, Нет ошибок");
-    static const char* const kErrors[] = {"Неверный фискальный признак",
-                                          "Неверный формат квитанции",
-                                          "Неверный номер ФД",
-                                          "Неверный номер ФН",
-                                          "Неверный CRC",
-                                          "Неверный ИНН ОФД"};
-    const char* text = errorCode >= 1 && errorCode <= 6 ? kErrors[errorCode - 1] : "Неизвестный код ошибки";
+    static const char* const kErrors[] = {N_("Неверный фискальный признак"),
+                                          N_("Неверный формат квитанции"),
+                                          N_("Неверный номер ФД"),
+                                          N_("Неверный номер ФН"),
+                                          N_("Неверный CRC"),
+                                          N_("Неверный ИНН ОФД")};
+    const char* text = errorCode >= 1 && errorCode <= 6 ? kErrors[errorCode - 1] : N_("Неизвестный код ошибки");
     return std::to_string(errorCode) + ", " + GetRes(text);
 }
 
@@ -48,9 +48,9 @@ std::string MessageStateToStr(int state)
 void AddInfoExchangeStatus(TReportLines& lines, TDriver& driver, const TReportFormats& formats)
 {
     static const char* const kBits[] = {
-        "Транспортное соединение установлено",   "Есть сообщение для передачи в ОФД",
-        "Ожидание ответного сообщения от ОФД",   "Есть команда от ОФД",
-        "Изменились настройки соединения с ОФД", "Ожидание ответа на команду от ОФД",
+        N_("Транспортное соединение установлено"),   N_("Есть сообщение для передачи в ОФД"),
+        N_("Ожидание ответного сообщения от ОФД"),   N_("Есть команда от ОФД"),
+        N_("Изменились настройки соединения с ОФД"), N_("Ожидание ответа на команду от ОФД"),
     };
     const int status = driver.InfoExchangeStatus();
     lines.AddSeparator();

@@ -39,14 +39,15 @@ std::string MoneyLine(const std::string& name, int64_t amount, char decimalSepar
 
 void AddNonClearableSumm(TReportLines& lines, TDriver& driver, char sep)
 {
-    static const char* const kNames[] = {"Приход", "Возврат прихода", "Расход", "Возврат расхода"};
+    static const char* const kNames[] = {N_("Приход"), N_("Возврат прихода"), N_("Расход"), N_("Возврат расхода")};
     for (int i = 0; i < 4; ++i)
         lines.AddText(MoneyLine(GetRes(kNames[i]), summ(driver, i + 1), sep));
 }
 
 std::string CheckTypeToStr(int checkType)
 {
-    static const char* const kTypes[] = {"прихода", "возврата прихода", "расхода", "возврата расхода", "коррекции"};
+    static const char* const kTypes[] = {N_("прихода"), N_("возврата прихода"), N_("расхода"), N_("возврата расхода"),
+                                         N_("коррекции")};
     return checkType >= 1 && checkType <= 5 ? GetRes(kTypes[checkType - 1]) : std::string();
 }
 
@@ -79,14 +80,14 @@ void AddWareBaseCashRegs(TReportLines& lines, TDriver& driver, char sep)
         const char* name;
         int64_t value;
     } rows[] = {
-        {"Регистр продаж по данному товару в чеке", driver.RegSaleRec()},
-        {"Регистр покупок по данному товару в чеке", driver.RegBuyRec()},
-        {"Регистр возврата продаж по данному товару в чеке", driver.RegSaleReturnRec()},
-        {"Регистр возврата покупок по данному товару в чеке", driver.RegBuyReturnRec()},
-        {"Регистр продаж по данному товару за смену", driver.RegSaleSession()},
-        {"Регистр покупок по данному товару за смену", driver.RegBuySession()},
-        {"Регистр возврата продаж по данному товару за смену", driver.RegSaleReturnSession()},
-        {"Регистр возврата покупок по данному товару за смену", driver.RegBuyReturnSession()},
+        {N_("Регистр продаж по данному товару в чеке"), driver.RegSaleRec()},
+        {N_("Регистр покупок по данному товару в чеке"), driver.RegBuyRec()},
+        {N_("Регистр возврата продаж по данному товару в чеке"), driver.RegSaleReturnRec()},
+        {N_("Регистр возврата покупок по данному товару в чеке"), driver.RegBuyReturnRec()},
+        {N_("Регистр продаж по данному товару за смену"), driver.RegSaleSession()},
+        {N_("Регистр покупок по данному товару за смену"), driver.RegBuySession()},
+        {N_("Регистр возврата продаж по данному товару за смену"), driver.RegSaleReturnSession()},
+        {N_("Регистр возврата покупок по данному товару за смену"), driver.RegBuyReturnSession()},
     };
     for (const auto& row : rows)
         lines.AddText(MoneyLine(GetRes(row.name), row.value, sep));

@@ -47,12 +47,13 @@ public:
 };
 
 const char kOSUWarning[] =
-    "Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n "
-    "Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом "
-    "случае?";
-const char kFNNoOSUWarning[] = "ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. "
-                               "питании,\r\n Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\n"
-                               "Продолжить в любом случае?";
+    N_("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n "
+       "Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом "
+       "случае?");
+const char kFNNoOSUWarning[] =
+    N_("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. "
+       "питании,\r\n Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\n"
+       "Продолжить в любом случае?");
 
 TReportLines fnLines() { return TReportLines(kFNLineWidth, kFNBoolWidth); }
 
@@ -63,27 +64,27 @@ struct TBoxRow
     const char* caption;
 };
 
-const TBoxRow kTaxBoxes[] = {{"chbTax0", "ОСН"},
-                             {"chbTax1", "УСН доход"},
-                             {"chbTax2", "УСН доход минус расход"},
-                             {"chbTax4", "ЕСХН"},
-                             {"chbTax5", "ПСН"}};
-const TBoxRow kWorkModeBoxes[] = {{"chbWorkmode0", "Шифрование"},
-                                  {"chbWorkMode1", "Автономный режим"},
-                                  {"chbWorkMode2", "Автоматический режим"},
-                                  {"chbWorkMode3", "Применение в сфере услуг"},
-                                  {"chbWorkMode4", "Режим БСО"},
-                                  {"chbWorkMode5", "Применение в Интернет "},
-                                  {"chbWorkMode6", "ККТ в обществ. питании*"},
-                                  {"chbWorkMode7", "Опт. торговля с организациями и ИП*"}};
-const TBoxRow kWorkModeExBoxes[] = {{"chkWorkModeEx0", "Продажа подакцизн. товара"},
-                                    {"chkWorkModeEx1", "Проведение азартных игр"},
-                                    {"chkWorkModeEx2", "Проведение лотереи"},
-                                    {"chkWorkModeEx3", "Призн. устан. принтера в автомате"},
-                                    {"chkWorkModeEx4", "Торговля маркиров. товарами (1.2)"},
-                                    {"chkWorkModeEx5", "Ломбардная деятельность (1.2)"},
-                                    {"chkWorkModeEx6", "Страховая деятельность (1.2)"},
-                                    {"chkWorkModeEx7", "ККТ с торговым автоматом (1.2) *"}};
+const TBoxRow kTaxBoxes[] = {{"chbTax0", N_("ОСН")},
+                             {"chbTax1", N_("УСН доход")},
+                             {"chbTax2", N_("УСН доход минус расход")},
+                             {"chbTax4", N_("ЕСХН")},
+                             {"chbTax5", N_("ПСН")}};
+const TBoxRow kWorkModeBoxes[] = {{"chbWorkmode0", N_("Шифрование")},
+                                  {"chbWorkMode1", N_("Автономный режим")},
+                                  {"chbWorkMode2", N_("Автоматический режим")},
+                                  {"chbWorkMode3", N_("Применение в сфере услуг")},
+                                  {"chbWorkMode4", N_("Режим БСО")},
+                                  {"chbWorkMode5", N_("Применение в Интернет ")},
+                                  {"chbWorkMode6", N_("ККТ в обществ. питании*")},
+                                  {"chbWorkMode7", N_("Опт. торговля с организациями и ИП*")}};
+const TBoxRow kWorkModeExBoxes[] = {{"chkWorkModeEx0", N_("Продажа подакцизн. товара")},
+                                    {"chkWorkModeEx1", N_("Проведение азартных игр")},
+                                    {"chkWorkModeEx2", N_("Проведение лотереи")},
+                                    {"chkWorkModeEx3", N_("Призн. устан. принтера в автомате")},
+                                    {"chkWorkModeEx4", N_("Торговля маркиров. товарами (1.2)")},
+                                    {"chkWorkModeEx5", N_("Ломбардная деятельность (1.2)")},
+                                    {"chkWorkModeEx6", N_("Страховая деятельность (1.2)")},
+                                    {"chkWorkModeEx7", N_("ККТ с торговым автоматом (1.2) *")}};
 
 template <size_t N> void addBoxes(QWidget* panel, QVBoxLayout* column, QCheckBox** boxes, const TBoxRow (&rows)[N])
 {
@@ -140,13 +141,13 @@ void TfmFNFiscalization::CreateFields(QWidget* panel, QVBoxLayout* column)
     form->setVerticalSpacing(2);
 
     cbReportTypeInt = AddRow(fields, "Тип отчета:", "cbReportTypeInt", new TWideDropCombo(fields));
-    cbReportTypeInt->addItems({"Отчет о регистрации ККТ",
-                               "Отчет об изменении параметров регистрации ККТ в связи с заменой ФН",
-                               "Отчет об изменении параметров регистрации ККТ без замены ФН"});
+    cbReportTypeInt->addItems({N_("Отчет о регистрации ККТ"),
+                               N_("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
+                               N_("Отчет об изменении параметров регистрации ККТ без замены ФН")});
     cbReportTypeInt->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbReportTypeInt->setMinimumContentsLength(15);
     cbINNType = AddRow(fields, "Тип ИНН:", "cbINNType", CreateCombo(fields));
-    cbINNType->addItems({"ИП (12 цифр)", "ЮР. лицо (10 цифр)"});
+    cbINNType->addItems({N_("ИП (12 цифр)"), N_("ЮР. лицо (10 цифр)")});
     edtINN = AddRow(fields, "ИНН:", "edtINN", CreateEdit(fields, "123456789012"));
     FINNFilter = SetKeyFilter(edtINN, kDigitsAndPoint, 12);
     edtKKTRegistrationNumber = AddRow(fields, "РНМ ККТ:", "edtKKTRegistrationNumber", CreateEdit(fields, ""));
@@ -159,7 +160,8 @@ void TfmFNFiscalization::CreateFields(QWidget* panel, QVBoxLayout* column)
     }
     edtAutomatNumber = AddRow(fields, "Номер автомата:", "edtAutomatNumber", CreateEdit(fields, ""));
     cbReasonCode = AddRow(fields, "Код причины перерегистрации:", "cbReasonCode", CreateCombo(fields));
-    cbReasonCode->addItems({"1. Замена ФН", "2. Замена ОФД", "3. Изменение реквизитов", "4. Изменение настроек ККТ"});
+    cbReasonCode->addItems(
+        {N_("1. Замена ФН"), N_("2. Замена ОФД"), N_("3. Изменение реквизитов"), N_("4. Изменение настроек ККТ")});
     cbReasonCode->setCurrentIndex(1);
     QWidget* reasonRow = CreateReasonCodeRow(fields);
     AddRow(fields, "Коды причин изм. сведений о ККТ (ФФД 1.2):", "pnlReasonCodeEx", reasonRow);
@@ -190,7 +192,7 @@ void TfmFNFiscalization::CreateModeBoxes(QWidget* panel, QVBoxLayout* column)
     addBoxes(panel, column, chbWorkMode, kWorkModeBoxes);
     column->addSpacing(6);
     addBoxes(panel, column, chkWorkModeEx, kWorkModeExBoxes);
-    const QString osuHint = "* Требуется ФФД 1.2 и ФН с поддержкой ОСУ";
+    const QString osuHint = N_("* Требуется ФФД 1.2 и ФН с поддержкой ОСУ");
     for (QCheckBox* box : {chbWorkMode[6], chbWorkMode[7], chkWorkModeEx[7]})
         box->setToolTip(osuHint);
     lblInfosupport = new QLabel(osuHint, panel);

@@ -1,6 +1,7 @@
 #include "fmuFNAgent.h"
 
 #include "BinUtils.h"
+#include "LangUtils.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
 #include "untDriver.h"
@@ -39,8 +40,8 @@ QLineEdit* addValueRow(QGridLayout* grid, QWidget* parent, int tag, const char* 
 }
 
 // The agent-sign boxes, bit by bit.
-const char* const kSigns[7] = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент", "Пл. субагент",
-                               "Поверенный",      "Комиссионер",        "Агент"};
+const char* const kSigns[7] = {N_("Банк. пл. агент"), N_("Банк. пл. субагент"), N_("Пл. агент"), N_("Пл. субагент"),
+                               N_("Поверенный"),      N_("Комиссионер"),        N_("Агент")};
 
 } // namespace
 
@@ -124,13 +125,13 @@ QWidget* TfmFNAgent::CreateAgentData(QWidget* groups)
     agent->setObjectName("gbAgentData");
     auto* agentGrid = new QGridLayout(agent);
     agentGrid->setVerticalSpacing(2);
-    edt1075 = addValueRow(agentGrid, agent, 1075, "Тел. оператора перевода*:", 0, chkUse1075);
-    edt1044 = addValueRow(agentGrid, agent, 1044, "Опер. плат. агента:", 24, chkUse1044);
-    edt1073 = addValueRow(agentGrid, agent, 1073, "Тел. плат. агента*:", 0, chkUse1073);
-    edt1074 = addValueRow(agentGrid, agent, 1074, "Тел. опер. по приему плат.*:", 0, chkUse1074);
-    edt1026 = addValueRow(agentGrid, agent, 1026, "Наим. операт. перевода:", 64, chkUse1026);
-    edt1005 = addValueRow(agentGrid, agent, 1005, "Адр. операт. перевода:", 256, chkUse1005);
-    edt1016 = addValueRow(agentGrid, agent, 1016, "ИНН операт. перевода:", 12, chkUse1016);
+    edt1075 = addValueRow(agentGrid, agent, 1075, N_("Тел. оператора перевода*:"), 0, chkUse1075);
+    edt1044 = addValueRow(agentGrid, agent, 1044, N_("Опер. плат. агента:"), 24, chkUse1044);
+    edt1073 = addValueRow(agentGrid, agent, 1073, N_("Тел. плат. агента*:"), 0, chkUse1073);
+    edt1074 = addValueRow(agentGrid, agent, 1074, N_("Тел. опер. по приему плат.*:"), 0, chkUse1074);
+    edt1026 = addValueRow(agentGrid, agent, 1026, N_("Наим. операт. перевода:"), 64, chkUse1026);
+    edt1005 = addValueRow(agentGrid, agent, 1005, N_("Адр. операт. перевода:"), 256, chkUse1005);
+    edt1016 = addValueRow(agentGrid, agent, 1016, N_("ИНН операт. перевода:"), 12, chkUse1016);
     btnSendAgentData = AddDriverButton(agent, "btnSendAgentData", "Передать данные агента",
                                        "FNBeginSTLVTag, FNAddTag, FNSendSTLVTagOperation, FNSendTag", [this] {
                                            if (rbTagsPosition->isChecked())
@@ -148,8 +149,8 @@ QWidget* TfmFNAgent::CreateSupplierData(QWidget* right)
     supplier->setObjectName("gbSupplierData");
     auto* supplierGrid = new QGridLayout(supplier);
     supplierGrid->setVerticalSpacing(2);
-    edt1171 = addValueRow(supplierGrid, supplier, 1171, "Тел. поставщика*:", 0, chkUse1171);
-    edt1225 = addValueRow(supplierGrid, supplier, 1225, "Наим. поставщика:", 256, chkUse1225);
+    edt1171 = addValueRow(supplierGrid, supplier, 1171, N_("Тел. поставщика*:"), 0, chkUse1171);
+    edt1225 = addValueRow(supplierGrid, supplier, 1225, N_("Наим. поставщика:"), 256, chkUse1225);
     btnSendSupplierData = AddDriverButton(supplier, "btnSendSupplierData", "Передать данные поставщика",
                                           "FNBeginSTLVTag, FNAddTag, FNSendSTLVTagOperation, FNSendTag", [this] {
                                               if (rbTagsPosition->isChecked())
@@ -166,7 +167,7 @@ QWidget* TfmFNAgent::CreateSupplierINN(QWidget* right)
     auto* inn = new QWidget(right);
     inn->setObjectName("pnlSupplierINN");
     auto* innGrid = new QGridLayout(inn);
-    edtSupplierINN = addValueRow(innGrid, inn, 1226, "ИНН поставщика:", 12, chkUse1226);
+    edtSupplierINN = addValueRow(innGrid, inn, 1226, N_("ИНН поставщика:"), 12, chkUse1226);
     edtSupplierINN->setObjectName("edtSupplierINN");
     btnSendSupplierINN = AddDriverButton(inn, "btnSendSupplierINN", "Передать ИНН поставщика", "FNSendTagOperation",
                                          [this] { SendSupplierINN(); });

@@ -80,38 +80,38 @@ private:
 
 // The identity documents of the customer data: caption, code.
 const TCodeRows kCustomerDocumentTypes = {
-    {"21. Паспорт гражданина Российской Федерации", 21},
-    {"22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
-     "личность гражданина Российской Федерации за пределами Российской Федерации",
+    {N_("21. Паспорт гражданина Российской Федерации"), 21},
+    {N_("22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
+        "личность гражданина Российской Федерации за пределами Российской Федерации"),
      22},
-    {"26. Временное удостоверение личности гражданина Российской Федерации, выдаваемое на период оформления "
-     "паспорта гражданина Российской Федерации",
+    {N_("26. Временное удостоверение личности гражданина Российской Федерации, выдаваемое на период оформления "
+        "паспорта гражданина Российской Федерации"),
      26},
-    {"27. Свидетельство о рождении гражданина Российской Федерации (для граждан Российской Федерации в возрасте "
-     "до 14 лет)",
+    {N_("27. Свидетельство о рождении гражданина Российской Федерации (для граждан Российской Федерации в возрасте "
+        "до 14 лет)"),
      27},
-    {"28. Иные документы, признаваемые документами, удостоверяющими личность гражданина Российской Федерации в "
-     "соответствии с законодательством Российской Федерации",
+    {N_("28. Иные документы, признаваемые документами, удостоверяющими личность гражданина Российской Федерации в "
+        "соответствии с законодательством Российской Федерации"),
      28},
-    {"31. Паспорт иностранного гражданина", 31},
-    {"32. Иные документы, признаваемые документами, удостоверяющими личность иностранного гражданина в "
-     "соответствии с законодательством Российской Федерации и международным договором Российской Федерации",
+    {N_("31. Паспорт иностранного гражданина"), 31},
+    {N_("32. Иные документы, признаваемые документами, удостоверяющими личность иностранного гражданина в "
+        "соответствии с законодательством Российской Федерации и международным договором Российской Федерации"),
      32},
-    {"33. Документ, выданный иностранным государством и признаваемый в соответствии с международным договором "
-     "Российской Федерации в качестве документа, удостоверяющего личность лица без гражданства.",
+    {N_("33. Документ, выданный иностранным государством и признаваемый в соответствии с международным договором "
+        "Российской Федерации в качестве документа, удостоверяющего личность лица без гражданства."),
      33},
-    {"34. Вид на жительство (для лиц без гражданства)", 34},
-    {"35. Разрешение на временное проживание (для лиц без гражданства)", 35},
-    {"36. Свидетельство о рассмотрении ходатайства о признании лица без гражданства беженцем на территории "
-     "Российской Федерации по существу",
+    {N_("34. Вид на жительство (для лиц без гражданства)"), 34},
+    {N_("35. Разрешение на временное проживание (для лиц без гражданства)"), 35},
+    {N_("36. Свидетельство о рассмотрении ходатайства о признании лица без гражданства беженцем на территории "
+        "Российской Федерации по существу"),
      36},
-    {"37. Удостоверение беженца", 37},
-    {"38. Иные документы, признаваемые документами, удостоверяющими личность лиц без гражданства в соответствии "
-     "с законодательством Российской Федерации и международным договором Российской Федерации",
+    {N_("37. Удостоверение беженца"), 37},
+    {N_("38. Иные документы, признаваемые документами, удостоверяющими личность лиц без гражданства в соответствии "
+        "с законодательством Российской Федерации и международным договором Российской Федерации"),
      38},
-    {"40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
-     "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
-     "гражданство Российской Федерации",
+    {N_("40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
+        "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
+        "гражданство Российской Федерации"),
      40}};
 
 } // namespace
@@ -156,7 +156,8 @@ void TfmFNCheckAttributes::CreateContacts(QWidget* panel, QVBoxLayout* column)
 {
     TSection contacts(panel, column, QString(), "gbContacts");
     QWidget* box = contacts.Box();
-    edtCustomerEmail = contacts.Row("E-mail или Тел. покупателя:", "edtCustomerEmail", CreateEdit(box, "+79001234567"));
+    edtCustomerEmail =
+        contacts.Row(N_("E-mail или Тел. покупателя:"), "edtCustomerEmail", CreateEdit(box, "+79001234567"));
     btnFnSendCustomerEmail = AddDriverButton(box, "btnFnSendCustomerEmail", "Передать e-mail (тел.) покупателя",
                                              "FNSendCustomerEmail", [this] {
                                                  TDriver& driver = Driver();
@@ -164,7 +165,7 @@ void TfmFNCheckAttributes::CreateContacts(QWidget* panel, QVBoxLayout* column)
                                                  Check(driver.FNSendCustomerEmail());
                                              });
     contacts.Add(btnFnSendCustomerEmail);
-    edtSenderEmail = contacts.Row("E-mail отправителя:", "edtSenderEmail", CreateEdit(box, "sender@example.com"));
+    edtSenderEmail = contacts.Row(N_("E-mail отправителя:"), "edtSenderEmail", CreateEdit(box, "sender@example.com"));
     btnSendSenderEmail =
         AddDriverButton(box, "btnSendSenderEmail", "Передать e-mail отправителя", "FNSendSenderEmail", [this] {
             TDriver& driver = Driver();
@@ -173,9 +174,9 @@ void TfmFNCheckAttributes::CreateContacts(QWidget* panel, QVBoxLayout* column)
         });
     contacts.Add(btnSendSenderEmail);
     edtUserAttributeName =
-        contacts.Row("Имя доп. реквизита пользователя:", "edtUserAttributeName", CreateEdit(box, "", 64));
+        contacts.Row(N_("Имя доп. реквизита пользователя:"), "edtUserAttributeName", CreateEdit(box, "", 64));
     edtUserAttributeValue =
-        contacts.Row("Значение доп. реквизита пользователя:", "edtUserAttributeValue", CreateEdit(box, "", 256));
+        contacts.Row(N_("Значение доп. реквизита пользователя:"), "edtUserAttributeValue", CreateEdit(box, "", 256));
     btnSendUserAttribute = AddDriverButton(box, "btnSendUserAttribute", "Передать доп. реквизит пользователя",
                                            "FNSendUserAttribute", [this] {
                                                TDriver& driver = Driver();
@@ -189,12 +190,12 @@ void TfmFNCheckAttributes::CreateContacts(QWidget* panel, QVBoxLayout* column)
 // 4: correction data.
 void TfmFNCheckAttributes::CreateCorrection(QWidget* panel, QVBoxLayout* column)
 {
-    TSection correction(panel, column, "Атрибуты чека коррекции", "gbCorrection");
+    TSection correction(panel, column, N_("Атрибуты чека коррекции"), "gbCorrection");
     QWidget* box = correction.Box();
-    cbCorrectionType = correction.Row("Тип коррекции:", "cbCorrectionType", CreateCombo(box));
-    cbCorrectionType->addItems({"0. Cамостоятельно ", "1. По предписанию"});
-    edtDocNumber = correction.Row("Номер предписания налог. органа:", "edtDocNumber", CreateEdit(box, "0", 32));
-    dtpDate = correction.Row("Дата док-та основания корр.:", "dtpDate", new QDateEdit(QDate::currentDate(), box));
+    cbCorrectionType = correction.Row(N_("Тип коррекции:"), "cbCorrectionType", CreateCombo(box));
+    cbCorrectionType->addItems({N_("0. Cамостоятельно "), N_("1. По предписанию")});
+    edtDocNumber = correction.Row(N_("Номер предписания налог. органа:"), "edtDocNumber", CreateEdit(box, "0", 32));
+    dtpDate = correction.Row(N_("Дата док-та основания корр.:"), "dtpDate", new QDateEdit(QDate::currentDate(), box));
     btnSendCorrectionData = AddDriverButton(box, "btnSendCorrectionData", "Передать данные коррекции", "FNSendTag",
                                             [this] { btnSendCorrectionDataClick(); });
     correction.Add(btnSendCorrectionData);
@@ -203,26 +204,27 @@ void TfmFNCheckAttributes::CreateCorrection(QWidget* panel, QVBoxLayout* column)
 // 5: customer data.
 void TfmFNCheckAttributes::CreateCustomer(QWidget* panel, QVBoxLayout* column)
 {
-    TSection customer(panel, column, "Сведения о покупателе (ФФД 1.2)", "gbCustomer");
+    TSection customer(panel, column, N_("Сведения о покупателе (ФФД 1.2)"), "gbCustomer");
     QWidget* box = customer.Box();
-    edtCustomer = customer.Row("Покупатель:", "edtCustomer", CreateEdit(box, "", 256), &chkCustomer, "chkCustomer");
-    edtCustomerINN =
-        customer.Row("ИНН покупателя:", "edtCustomerINN", CreateEdit(box, "", 12), &chkCustomerINN, "chkCustomerINN");
+    edtCustomer = customer.Row(N_("Покупатель:"), "edtCustomer", CreateEdit(box, "", 256), &chkCustomer, "chkCustomer");
+    edtCustomerINN = customer.Row(N_("ИНН покупателя:"), "edtCustomerINN", CreateEdit(box, "", 12), &chkCustomerINN,
+                                  "chkCustomerINN");
     SetKeyFilter(edtCustomerINN, kDigits);
-    edtCustomerAddress = customer.Row("Адрес покупателя:", "edtCustomerAddress", CreateEdit(box, "", 256),
+    edtCustomerAddress = customer.Row(N_("Адрес покупателя:"), "edtCustomerAddress", CreateEdit(box, "", 256),
                                       &chkCustomerAddress, "chkCustomerAddress");
-    dtCustomerBirthday = customer.Row("Д.р.. покупателя:", "dtCustomerBirthday", new QDateEdit(QDate(1980, 1, 1), box),
-                                      &chkCustomerBirthday, "chkCustomerBirthday");
-    edtCustomerOrigin = customer.Row("Гражданство:", "edtCustomerOrigin", CreateEdit(box, "643", 3), &chkCustomerOrigin,
-                                     "chkCustomerOrigin");
+    dtCustomerBirthday =
+        customer.Row(N_("Д.р.. покупателя:"), "dtCustomerBirthday", new QDateEdit(QDate(1980, 1, 1), box),
+                     &chkCustomerBirthday, "chkCustomerBirthday");
+    edtCustomerOrigin = customer.Row(N_("Гражданство:"), "edtCustomerOrigin", CreateEdit(box, "643", 3),
+                                     &chkCustomerOrigin, "chkCustomerOrigin");
     edtCustomerOrigin->setToolTip("Код страны происхождения (до 3-х цифр)");
     SetKeyFilter(edtCustomerOrigin, kDigits);
-    cbCustomerDocumentType = customer.Row("Вид док-та, удост. личность:", "cbCustomerDocumentType", CreateCombo(box),
-                                          &chkCustomerDocumentType, "chkCustomerDocumentType");
+    cbCustomerDocumentType = customer.Row(N_("Вид док-та, удост. личность:"), "cbCustomerDocumentType",
+                                          CreateCombo(box), &chkCustomerDocumentType, "chkCustomerDocumentType");
     FillCodeCombo(cbCustomerDocumentType, kCustomerDocumentTypes);
     cbCustomerDocumentType->view()->setMinimumWidth(1600);
     edtCustomerDocumentData =
-        customer.Row("Данные док-та, удост. личность:", "edtCustomerDocumentData", CreateEdit(box, "", 64),
+        customer.Row(N_("Данные док-та, удост. личность:"), "edtCustomerDocumentData", CreateEdit(box, "", 64),
                      &chkCustomerDocumentData, "chkCustomerDocumentData");
     btnSendCustomerData =
         AddDriverButton(box, "btnSendCustomerData", "Передать сведения о покупателе",
@@ -233,13 +235,13 @@ void TfmFNCheckAttributes::CreateCustomer(QWidget* panel, QVBoxLayout* column)
 // 6: operation requisite.
 void TfmFNCheckAttributes::CreateOperation(QWidget* panel, QVBoxLayout* column)
 {
-    TSection operation(panel, column, "Операционный реквизит чека (ФФД 1.2)", "gbOperation");
+    TSection operation(panel, column, N_("Операционный реквизит чека (ФФД 1.2)"), "gbOperation");
     QWidget* box = operation.Box();
-    edtOperationID =
-        operation.Row("Ид. операции:", "edtOperationID", CreateEdit(box, "0", 3), &chkOperationID, "chkOperationID");
+    edtOperationID = operation.Row(N_("Ид. операции:"), "edtOperationID", CreateEdit(box, "0", 3), &chkOperationID,
+                                   "chkOperationID");
     SetKeyFilter(edtOperationID, kDigits);
-    edtOperationData = operation.Row("Данные операции:", "edtOperationData", CreateEdit(box, "", 64), &chkOperationData,
-                                     "chkOperationData");
+    edtOperationData = operation.Row(N_("Данные операции:"), "edtOperationData", CreateEdit(box, "", 64),
+                                     &chkOperationData, "chkOperationData");
     auto* operationDateTime = new QWidget(box);
     auto* operationDateTimeLayout = new QHBoxLayout(operationDateTime);
     operationDateTimeLayout->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +252,7 @@ void TfmFNCheckAttributes::CreateOperation(QWidget* panel, QVBoxLayout* column)
     dtOperationTime->setDisplayFormat("HH:mm:ss");
     operationDateTimeLayout->addWidget(dtOperationDate, 1);
     operationDateTimeLayout->addWidget(dtOperationTime, 1);
-    operation.Row("Дата, время операции:", "pnlOperationDateTime", operationDateTime, &chkOperationDateTime,
+    operation.Row(N_("Дата, время операции:"), "pnlOperationDateTime", operationDateTime, &chkOperationDateTime,
                   "chkOperationDateTime");
     btnSendOperationRequisite =
         AddDriverButton(box, "btnSendOperationRequisite", "Передать операционный реквизит",
@@ -261,15 +263,15 @@ void TfmFNCheckAttributes::CreateOperation(QWidget* panel, QVBoxLayout* column)
 // 7: industry requisite.
 void TfmFNCheckAttributes::CreateIndustry(QWidget* panel, QVBoxLayout* column)
 {
-    TSection industry(panel, column, "Отраслевой реквизит (ФФД 1.2)", "gbIndustry");
+    TSection industry(panel, column, N_("Отраслевой реквизит (ФФД 1.2)"), "gbIndustry");
     QWidget* box = industry.Box();
-    edtFOIV = industry.Row("Ид. ФОИВ:", "edtFOIV", CreateEdit(box, "001", 3), &chkFOIV, "chkFOIV");
-    edtIndustryDocNumber = industry.Row("№ док-та основания:", "edtIndustryDocNumber", CreateEdit(box, "", 32),
+    edtFOIV = industry.Row(N_("Ид. ФОИВ:"), "edtFOIV", CreateEdit(box, "001", 3), &chkFOIV, "chkFOIV");
+    edtIndustryDocNumber = industry.Row(N_("№ док-та основания:"), "edtIndustryDocNumber", CreateEdit(box, "", 32),
                                         &chkIndustryDocNumber, "chkIndustryDocNumber");
-    edtIndustryReqValue = industry.Row("Значение отрасл. рекв:", "edtIndustryReqValue", CreateEdit(box, "", 256),
+    edtIndustryReqValue = industry.Row(N_("Значение отрасл. рекв:"), "edtIndustryReqValue", CreateEdit(box, "", 256),
                                        &chkIndustryReqValue, "chkIndustryReqValue");
     dtIndustryDocDate =
-        industry.Row("Дата док-та основан.:", "dtIndustryDocDate", new QDateEdit(QDate::currentDate(), box),
+        industry.Row(N_("Дата док-та основан.:"), "dtIndustryDocDate", new QDateEdit(QDate::currentDate(), box),
                      &chkIndustryDocDate, "chkIndustryDocDate");
     btnSendIndustryRequisiteOperation = AddDriverButton(
         box, "btnSendIndustryRequisiteOperation", "Передать рекв. предмета расчета",
@@ -284,12 +286,12 @@ void TfmFNCheckAttributes::CreateIndustry(QWidget* panel, QVBoxLayout* column)
 // 8: cashless payments.
 void TfmFNCheckAttributes::CreateCashless(QWidget* panel, QVBoxLayout* column)
 {
-    TSection cashless(panel, column, "Сведения обо всех оплатах по чеку безнал (тег 1234):", "gbCashless");
+    TSection cashless(panel, column, N_("Сведения обо всех оплатах по чеку безнал (тег 1234):"), "gbCashless");
     QWidget* box = cashless.Box();
     QGridLayout* grid = cashless.Grid();
     for (int n = 1; n <= 5; ++n) {
         TCashlessBlock& block = Cashless[n - 1];
-        block.box = new QCheckBox(QString("Оплата безналичными %1:").arg(n), box);
+        block.box = new QCheckBox(GetResText("Оплата безналичными %1:").arg(n), box);
         block.box->setObjectName(QString("CheckBox%1").arg(n));
         SetControlTag(block.box, kCashlessBoxTag + n);
         grid->addWidget(block.box, grid->rowCount(), 0, 1, 3);
@@ -299,10 +301,10 @@ void TfmFNCheckAttributes::CreateCashless(QWidget* panel, QVBoxLayout* column)
             const char* text;
             int maxLength;
             QLineEdit** edit;
-        } kEdits[4] = {{"Сумма оплаты, руб.:", "0", 0, &block.summ},
-                       {"Признак способа оплаты:", "1", 0, &block.methodSign},
-                       {"Идентификаторы оплаты:", "", 256, &block.identifiers},
-                       {"Дополнительные сведения:", "", 256, &block.information}};
+        } kEdits[4] = {{N_("Сумма оплаты, руб.:"), "0", 0, &block.summ},
+                       {N_("Признак способа оплаты:"), "1", 0, &block.methodSign},
+                       {N_("Идентификаторы оплаты:"), "", 256, &block.identifiers},
+                       {N_("Дополнительные сведения:"), "", 256, &block.information}};
         for (int k = 0; k < 4; ++k) {
             QLineEdit* edit = cashless.Row(kEdits[k].label, QString("Edit%1").arg((n - 1) * 4 + k + 1),
                                            CreateEdit(box, kEdits[k].text, kEdits[k].maxLength));
@@ -322,9 +324,9 @@ void TfmFNCheckAttributes::CreateCashless(QWidget* panel, QVBoxLayout* column)
 // 9: internet payment sign.
 void TfmFNCheckAttributes::CreateInternet(QWidget* panel, QVBoxLayout* column)
 {
-    TSection internet(panel, column, "Признак расчета в интернет (тег 1125)", "gbTag1125");
+    TSection internet(panel, column, N_("Признак расчета в интернет (тег 1125)"), "gbTag1125");
     QWidget* box = internet.Box();
-    edtSysAdminPassword = internet.Row("Пароль сист. администратора:", "edtSysAdminPassword",
+    edtSysAdminPassword = internet.Row(N_("Пароль сист. администратора:"), "edtSysAdminPassword",
                                        CreateEdit(box, QString::number(SysAdminPasswordSetting()), 100));
     edtSysAdminPassword->setEchoMode(QLineEdit::Password);
     SetKeyFilter(edtSysAdminPassword, kDigits);

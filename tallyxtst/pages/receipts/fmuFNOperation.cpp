@@ -1,5 +1,6 @@
 #include "fmuFNOperation.h"
 
+#include "LangTranslate.h"
 #include "LangUtils.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
@@ -26,65 +27,66 @@
 
 namespace {
 
-const char* const kTaxNames[13] = {nullptr,  "НДС 20%", "НДС 10%",   "НДС 0%",    "БЕЗ НДС", "НДС 20/120", "НДС 10/110",
-                                   "НДС 5%", "НДС 7%",  "НДС 5/105", "НДС 7/107", "НДС 22%", "НДС 22/122"};
+const char* const kTaxNames[13] = {nullptr,          N_("НДС 20%"),    N_("НДС 10%"),   N_("НДС 0%"), N_("БЕЗ НДС"),
+                                   N_("НДС 20/120"), N_("НДС 10/110"), N_("НДС 5%"),    N_("НДС 7%"), N_("НДС 5/105"),
+                                   N_("НДС 7/107"),  N_("НДС 22%"),    N_("НДС 22/122")};
 
 // The item's payment-object codes and measure units: caption, code.
-const TCodeRows kPaymentItemSigns = {{"1. Товар", 1},
-                                     {"2. Подакцизный товар", 2},
-                                     {"3. Работа", 3},
-                                     {"4. Услуга", 4},
-                                     {"5. Ставка азартной игры", 5},
-                                     {"6. Выигрыш азартной игры", 6},
-                                     {"7. Лотерейный билет", 7},
-                                     {"8. Выигрыш лотереи", 8},
-                                     {"9. Предоставление РИД", 9},
-                                     {"10. Платеж", 10},
-                                     {"11. Агентское вознаграждение", 11},
-                                     {"12. Выплата", 12},
-                                     {"13. Иной предмет расчета", 13},
-                                     {"14. Имущественное право", 14},
-                                     {"15. Внереализационный доход", 15},
-                                     {"16. Страховые взносы", 16},
-                                     {"17. Торговый сбор", 17},
-                                     {"18. Туристический налог", 18},
-                                     {"19. Залог", 19},
-                                     {"20. Расход", 20},
-                                     {"21. Взносы на ОПС ИП", 21},
-                                     {"22. Взносы на ОПС", 22},
-                                     {"23. Взносы на ОМС ИП", 23},
-                                     {"24. Взносы на ОМС", 24},
-                                     {"25. Взносы на ОСС", 25},
-                                     {"26. Платеж казино", 26},
-                                     {"27. Выдача ДС", 27},
-                                     {"30. АТНМ", 30},
-                                     {"31. АТМ", 31},
-                                     {"32. ТНМ", 32},
-                                     {"33. ТМ", 33}};
-const TCodeRows kMeasureUnits = {{"0. шт. или ед.", 0},
-                                 {"10. Грамм", 10},
-                                 {"11. Килограмм", 11},
-                                 {"12. Тонна", 12},
-                                 {"20. Сантиметр", 20},
-                                 {"21. Дециметр", 21},
-                                 {"22. Метр", 22},
-                                 {"30. Квадратный сантиметр", 30},
-                                 {"31. Квадратный дециметр", 31},
-                                 {"32. Квадратный метр", 32},
-                                 {"40. Миллилитр", 40},
-                                 {"41. Литр", 41},
-                                 {"42. Кубический метр", 42},
-                                 {"50. Киловатт час", 50},
-                                 {"51. Гигакалория", 51},
-                                 {"70. Сутки", 70},
-                                 {"71. Час", 71},
-                                 {"72. Минута", 72},
-                                 {"73. Секунда", 73},
-                                 {"80. Килобайт", 80},
-                                 {"81. Мегабайт", 81},
-                                 {"82. Гигабайт", 82},
-                                 {"83. Терабайт", 83},
-                                 {"255. Иное", 255}};
+const TCodeRows kPaymentItemSigns = {{N_("1. Товар"), 1},
+                                     {N_("2. Подакцизный товар"), 2},
+                                     {N_("3. Работа"), 3},
+                                     {N_("4. Услуга"), 4},
+                                     {N_("5. Ставка азартной игры"), 5},
+                                     {N_("6. Выигрыш азартной игры"), 6},
+                                     {N_("7. Лотерейный билет"), 7},
+                                     {N_("8. Выигрыш лотереи"), 8},
+                                     {N_("9. Предоставление РИД"), 9},
+                                     {N_("10. Платеж"), 10},
+                                     {N_("11. Агентское вознаграждение"), 11},
+                                     {N_("12. Выплата"), 12},
+                                     {N_("13. Иной предмет расчета"), 13},
+                                     {N_("14. Имущественное право"), 14},
+                                     {N_("15. Внереализационный доход"), 15},
+                                     {N_("16. Страховые взносы"), 16},
+                                     {N_("17. Торговый сбор"), 17},
+                                     {N_("18. Туристический налог"), 18},
+                                     {N_("19. Залог"), 19},
+                                     {N_("20. Расход"), 20},
+                                     {N_("21. Взносы на ОПС ИП"), 21},
+                                     {N_("22. Взносы на ОПС"), 22},
+                                     {N_("23. Взносы на ОМС ИП"), 23},
+                                     {N_("24. Взносы на ОМС"), 24},
+                                     {N_("25. Взносы на ОСС"), 25},
+                                     {N_("26. Платеж казино"), 26},
+                                     {N_("27. Выдача ДС"), 27},
+                                     {N_("30. АТНМ"), 30},
+                                     {N_("31. АТМ"), 31},
+                                     {N_("32. ТНМ"), 32},
+                                     {N_("33. ТМ"), 33}};
+const TCodeRows kMeasureUnits = {{N_("0. шт. или ед."), 0},
+                                 {N_("10. Грамм"), 10},
+                                 {N_("11. Килограмм"), 11},
+                                 {N_("12. Тонна"), 12},
+                                 {N_("20. Сантиметр"), 20},
+                                 {N_("21. Дециметр"), 21},
+                                 {N_("22. Метр"), 22},
+                                 {N_("30. Квадратный сантиметр"), 30},
+                                 {N_("31. Квадратный дециметр"), 31},
+                                 {N_("32. Квадратный метр"), 32},
+                                 {N_("40. Миллилитр"), 40},
+                                 {N_("41. Литр"), 41},
+                                 {N_("42. Кубический метр"), 42},
+                                 {N_("50. Киловатт час"), 50},
+                                 {N_("51. Гигакалория"), 51},
+                                 {N_("70. Сутки"), 70},
+                                 {N_("71. Час"), 71},
+                                 {N_("72. Минута"), 72},
+                                 {N_("73. Секунда"), 73},
+                                 {N_("80. Килобайт"), 80},
+                                 {N_("81. Мегабайт"), 81},
+                                 {N_("82. Гигабайт"), 82},
+                                 {N_("83. Терабайт"), 83},
+                                 {N_("255. Иное"), 255}};
 
 int64_t summOf(const QLineEdit* edit, const char* field) { return GetSumm(EditText(edit), field); }
 
@@ -142,8 +144,9 @@ QWidget* TfmFNOperation::CreateItemFields(QWidget* panel)
     edtTaxValue->setObjectName("edtTaxValue");
     itemForm->addRow(chbTaxValue, edtTaxValue);
     cbPaymentTypeSign = AddRow(item, "Призн. способа расч.:", "cbPaymentTypeSign", CreateCombo(item));
-    cbPaymentTypeSign->addItems({"1. Предоплата 100%", "2. Частичная предоплата", "3. Аванс", "4. Полный расчет",
-                                 "5. Частичный расчет и кредит", "6. Передача в кредит", "7. Оплата кредита"});
+    cbPaymentTypeSign->addItems({N_("1. Предоплата 100%"), N_("2. Частичная предоплата"), N_("3. Аванс"),
+                                 N_("4. Полный расчет"), N_("5. Частичный расчет и кредит"), N_("6. Передача в кредит"),
+                                 N_("7. Оплата кредита")});
     cbPaymentItemSign = AddRow(item, "Призн. предм. расч.:", "cbPaymentItemSign", CreateCombo(item));
     FillCodeCombo(cbPaymentItemSign, kPaymentItemSigns);
     chkDivisionalQuantity = AddRow(item, "Дробное кол-во (ФФД 1.2):", "chkDivisionalQuantity", new QCheckBox(item));
@@ -157,10 +160,10 @@ QWidget* TfmFNOperation::CreateItemFields(QWidget* panel)
     for (int i = 1; i <= 12; ++i)
         cbTax1->addItem(QString::fromUtf8(kTaxNames[i]));
     cbCheckType = AddRow(item, "Тип:", "cbCheckType", CreateCombo(item));
-    cbCheckType->addItems({"Приход", "Возврат прихода", "Расход", "Возврат расхода"});
+    cbCheckType->addItems({N_("Приход"), N_("Возврат прихода"), N_("Расход"), N_("Возврат расхода")});
     cbDepartment = AddRow(item, "Отдел:", "cbDepartment", CreateCombo(item));
     for (int i = 0; i <= 16; ++i)
-        cbDepartment->addItem(QString("%1 отдел").arg(i));
+        cbDepartment->addItem(GetResText("%1 отдел").arg(i));
     return item;
 }
 
@@ -189,7 +192,7 @@ QWidget* TfmFNOperation::CreateCloseFields(QWidget* panel)
     auto* closeForm = new QFormLayout(close);
     closeForm->setContentsMargins(0, 0, 0, 0);
     closeForm->setVerticalSpacing(2);
-    edtStringForPrint = AddRow(close, "Текст:", "edtStringForPrint", CreateEdit(close, "Строка для печати", 4096));
+    edtStringForPrint = AddRow(close, "Текст:", "edtStringForPrint", CreateEdit(close, N_("Строка для печати"), 4096));
     edtSumm1 = AddRow(close, "Наличн.:", "edtSumm1", CreateEdit(close, "0", 16));
     edtSumm2 = AddRow(close, "Безнал.:", "edtSumm2", CreateEdit(close, "0", 16));
     edtSumm14 = AddRow(close, "Аванс:", "edtSumm14", CreateEdit(close, "0", 16));
@@ -198,11 +201,12 @@ QWidget* TfmFNOperation::CreateCloseFields(QWidget* panel)
     edtTaxValues[0] = nullptr;
     for (int i = 1; i <= 12; ++i) {
         const QString name = i == 9 ? QString("EdtTaxValue9") : QString("edtTaxValue%1").arg(i);
-        edtTaxValues[i] = AddRow(close, QString::fromUtf8(kTaxNames[i]) + ", сумма:", name, CreateEdit(close, "0", 16));
+        edtTaxValues[i] =
+            AddRow(close, GetResText("%1, сумма:").arg(GetResText(kTaxNames[i])), name, CreateEdit(close, "0", 16));
     }
     edtRoundingSumm = AddRow(close, "Округление до рубля, коп.:", "edtRoundingSumm", CreateEdit(close, "0", 100));
     cbTaxSystem = AddRow(close, "СНО:", "cbTaxSystem", CreateCombo(close));
-    FillCodeCombo(cbTaxSystem, {{"ОСН", 1}, {"УСНД", 2}, {"УСНДМР", 4}, {"ЕСХН", 16}, {"ПСН", 32}});
+    FillCodeCombo(cbTaxSystem, {{N_("ОСН"), 1}, {N_("УСНД"), 2}, {N_("УСНДМР"), 4}, {N_("ЕСХН"), 16}, {N_("ПСН"), 32}});
     return close;
 }
 

@@ -1,5 +1,6 @@
 #include "fmuTotalizers.h"
 
+#include "LangUtils.h"
 #include "PageListing.h"
 #include "PageWidgets.h"
 #include "RegisterReports.h"
@@ -108,12 +109,13 @@ TfmCashTotalizer::TfmCashTotalizer(QWidget* owner) : TPage(owner)
     layout->addWidget(Memo, 1);
     QWidget* buttons = addButtonColumn(this, layout);
     FListing = std::make_unique<TMemoListing>(Memo, 0, 0, 40);
-    btnReadAll =
-        AddListingButton(this, buttons, "btnReadAll", "Прочитать денежные регистры", "GetCashReg", *FListing, [this] {
-            FListing->Run(
-                [](TReportLines& lines, TDumpContext& context) { AddCashRegisterList(lines, Driver(), context); });
-        });
-    btnReadExCashReg = AddListingButton(this, buttons, "btnReadExCashReg", "Прочитать расширенные регистры (К)",
+    btnReadAll = AddListingButton(this, buttons, "btnReadAll", N_("Прочитать денежные регистры"), "GetCashReg",
+                                  *FListing, [this] {
+                                      FListing->Run([](TReportLines& lines, TDumpContext& context) {
+                                          AddCashRegisterList(lines, Driver(), context);
+                                      });
+                                  });
+    btnReadExCashReg = AddListingButton(this, buttons, "btnReadExCashReg", N_("Прочитать расширенные регистры (К)"),
                                         "GetCashRegEx", *FListing, [this] {
                                             FListing->Run([](TReportLines& lines, TDumpContext& context) {
                                                 AddExtCashRegisterList(lines, Driver(), context);
@@ -121,7 +123,7 @@ TfmCashTotalizer::TfmCashTotalizer(QWidget* owner) : TPage(owner)
                                         });
     btnReadFNCounters = AddDriverButton(buttons, "btnReadFNCounters", "Синхронизировать регистры с счетчиками ФН",
                                         "FNCountersSync", [this] { Check(Driver().FNCountersSync()); });
-    btnStop = AddStopButton(buttons, "btnStop", "Прервать", *FListing);
+    btnStop = AddStopButton(buttons, "btnStop", N_("Прервать"), *FListing);
     btnStop->setEnabled(false);
     static_cast<QVBoxLayout*>(buttons->layout())->addStretch(1);
     TranslatePage();
@@ -138,14 +140,15 @@ TfmWorkTotalizer::TfmWorkTotalizer(QWidget* owner) : TPage(owner)
     layout->addWidget(Memo, 1);
     QWidget* buttons = addButtonColumn(this, layout);
     FListing = std::make_unique<TMemoListing>(Memo, 0, 0, 40);
-    btnReadAll = AddListingButton(this, buttons, "btnReadAll", "Прочитать все", "GetOperationReg", *FListing, [this] {
-        FListing->Run([](TReportLines& lines, TDumpContext& context) {
-            TDriver& driver = Driver();
-            // Which registers pair up depends on the fiscal storage; asked once per listing.
-            AddOperationRegisterList(lines, driver, context, readCapFN(driver));
+    btnReadAll =
+        AddListingButton(this, buttons, "btnReadAll", N_("Прочитать все"), "GetOperationReg", *FListing, [this] {
+            FListing->Run([](TReportLines& lines, TDumpContext& context) {
+                TDriver& driver = Driver();
+                // Which registers pair up depends on the fiscal storage; asked once per listing.
+                AddOperationRegisterList(lines, driver, context, readCapFN(driver));
+            });
         });
-    });
-    btnStop = AddStopButton(buttons, "btnStop", "Прервать", *FListing);
+    btnStop = AddStopButton(buttons, "btnStop", N_("Прервать"), *FListing);
     btnStop->setEnabled(false);
     static_cast<QVBoxLayout*>(buttons->layout())->addStretch(1);
     TranslatePage();
