@@ -82,8 +82,9 @@ int main(int argc, char** argv)
         fmMain.Start(settingsArgs);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
-        // A signal ends the server without the question a close asks while clients are connected.
-        HandleTerminationSignals([] { QCoreApplication::quit(); });
+        // A signal ends the server without the question a close asks while clients are connected:
+        // exit(), as quit() closes the windows first and the window would ask.
+        HandleTerminationSignals([] { QCoreApplication::exit(0); });
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(QApplication::activeWindow(), GetResText(kLodestarTitle), QString::fromUtf8(e.what()));
