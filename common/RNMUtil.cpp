@@ -1,46 +1,16 @@
 #include "RNMUtil.h"
 
 #include "StringUtils.h"
+#include "TextFormat.h"
 
 #include <vector>
 
 namespace {
 
-// UTF-8 text to code points; a byte that does not start a well-formed sequence stands for itself.
-std::u32string ToCodePoints(const std::string& s, std::vector<size_t>* offsets = nullptr)
-{
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = c;
-        bool ok = extra > 0 && i + extra < s.size();
-        if (ok) {
-            cp = c & (0x3F >> extra);
-            for (size_t k = 1; k <= extra && ok; ++k) {
-                const auto cc = static_cast<unsigned char>(s[i + k]);
-                ok = (cc & 0xC0) == 0x80;
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-        }
-        if (offsets)
-            offsets->push_back(i);
-        if (ok) {
-            out.push_back(cp);
-            i += extra + 1;
-        } else {
-            out.push_back(c);
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::string Pad0(const std::string& s, size_t n, PadMode mode = PadMode::Keep)
 {
     std::vector<size_t> offsets;
-    const size_t len = ToCodePoints(s, &offsets).size();
+    const size_t len = Utf8CodePoints(s, &offsets).size();
     if (len > n && mode == PadMode::Cut)
         return s.substr(0, offsets[n]);
     return len < n ? std::string(n - len, '0') + s : s;
@@ -51,7 +21,7 @@ std::string Pad0(const std::string& s, size_t n, PadMode mode = PadMode::Keep)
 uint16_t RNMCrc16(const std::string& Data)
 {
     uint16_t crc = 0xFFFF;
-    for (char32_t ch : ToCodePoints(Data)) {
+    for (char32_t ch : Utf8CodePoints(Data)) {
         crc ^= static_cast<uint16_t>((ch & 0xFF) << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
@@ -70,7 +40,7 @@ std::string CalcRNM(const std::string& OrderNumber, const std::string& INN, cons
 bool CheckRNM(const std::string& RNM, const std::string& INN, const std::string& FactoryNumber)
 {
     std::vector<size_t> offsets;
-    const size_t chars = ToCodePoints(RNM, &offsets).size();
+    const size_t chars = Utf8CodePoints(RNM, &offsets).size();
     const std::string first10 = chars > 10 ? RNM.substr(0, offsets[10]) : RNM;
     return CalcRNM(first10, INN, FactoryNumber) == RNM;
 }
@@ -80,7 +50,7 @@ int INNCheckDigit(int N, const std::string& INN)
     static const int kWeights[11] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
     if (N < 2 || N > 12)
         throw EConvertError("Неверная позиция контрольной цифры ИНН: " + std::to_string(N));
-    const std::u32string digits = ToCodePoints(INN);
+    const std::u32string digits = Utf8CodePoints(INN);
     if (digits.size() < static_cast<size_t>(N - 1))
         throw EConvertError("ИНН короче " + std::to_string(N - 1) + " символов");
     const int first = 11 - (N - 1);
@@ -97,7 +67,7 @@ int INNCheckDigit(int N, const std::string& INN)
 
 bool CheckINN(const std::string& INN)
 {
-    const std::u32string digits = ToCodePoints(INN);
+    const std::u32string digits = Utf8CodePoints(INN);
     auto digitAt = [&](size_t pos) -> int {
         const char32_t ch = digits[pos - 1];
         if (ch < U'0' || ch > U'9')

@@ -33,6 +33,31 @@ size_t Utf8Length(std::string_view text)
     return n;
 }
 
+std::u32string Utf8CodePoints(std::string_view s, std::vector<size_t>* offsets)
+{
+    std::u32string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = c;
+        bool ok = extra > 0 && i + extra < s.size();
+        if (ok) {
+            cp = c & (0x3F >> extra);
+            for (size_t k = 1; k <= extra && ok; ++k) {
+                const auto cc = static_cast<unsigned char>(s[i + k]);
+                ok = (cc & 0xC0) == 0x80;
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+        }
+        if (offsets)
+            offsets->push_back(i);
+        out.push_back(ok ? cp : c);
+        i += ok ? extra + 1 : 1;
+    }
+    return out;
+}
+
 namespace {
 
 // The first `chars` characters of text.

@@ -69,3 +69,6 @@ int64_t RoundHalfAway(double value);
 
 // Number of characters (UTF-8 code points) of a text.
 size_t Utf8Length(std::string_view text);
+// UTF-8 text to code points; a byte that does not start a well-formed sequence stands for itself.
+// With offsets, also the byte offset where each code point starts.
+std::u32string Utf8CodePoints(std::string_view text, std::vector<size_t>* offsets = nullptr);

@@ -1,5 +1,7 @@
 #include "gs1_parser.h"
 
+#include "TextFormat.h"
+
 #include <cstring>
 #include <vector>
 
@@ -40,30 +42,6 @@ const TGs1TagDesc* findTag(int ai)
             return &d;
     }
     return nullptr;
-}
-
-// UTF-8 to code points; a byte that starts no well-formed sequence stands for itself.
-std::u32string codePoints(const std::string& s)
-{
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = c;
-        bool ok = extra > 0 && i + extra < s.size();
-        if (ok) {
-            cp = c & (0x3F >> extra);
-            for (size_t k = 1; k <= extra && ok; ++k) {
-                const auto cc = static_cast<unsigned char>(s[i + k]);
-                ok = (cc & 0xC0) == 0x80;
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-        }
-        out.push_back(ok ? cp : c);
-        i += ok ? extra + 1 : 1;
-    }
-    return out;
 }
 
 std::string toUtf8(const std::u32string& s)
@@ -236,7 +214,7 @@ int parse_gs1(const uint8_t* data, size_t len, TMarkingDesc& desc)
 
 std::string GetGTIN(const std::string& code)
 {
-    const std::u32string chars = codePoints(code);
+    const std::u32string chars = Utf8CodePoints(code);
     if (chars.size() < 8 || chars.size() > kGs1MaxLength)
         return {};
     std::vector<uint8_t> bytes(chars.size());
