@@ -43,6 +43,13 @@ TWorkerStep::~TWorkerStep() = default;
 
 bool TWorkerStep::Acquired() const { return FSession && FSession->Acquired(); }
 
+void DisconnectFreeDriver()
+{
+    TDriverSession session;
+    if (session.Acquired() && DriverExists())
+        Driver().Disconnect();
+}
+
 void FillComPorts(QComboBox* combo)
 {
     // One list of the 256 ports serves every port combo box of the program.

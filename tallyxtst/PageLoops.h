@@ -43,6 +43,10 @@ private:
     std::unique_ptr<TDriverSession> FSession;
 };
 
+// The end of a worker's run on the driver: disconnects the driver when there is one and no other
+// operation holds it.
+void DisconnectFreeDriver();
+
 // The COM port lists of the connection pages: "COM1" to "COM256", item i is port i + 1.
 void FillComPorts(QComboBox* combo);
 // The baud-rate list: the item index is the driver's baud-rate code 0..9.

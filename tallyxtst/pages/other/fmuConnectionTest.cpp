@@ -209,11 +209,7 @@ void TfmConnectionTest::Finish()
 {
     Timer->stop();
     FThread.Join();
-    {
-        TDriverSession session;
-        if (session.Acquired() && DriverExists())
-            Driver().Disconnect();
-    }
+    DisconnectFreeDriver();
     FRunning = false;
     FWorkerCount.reset();
     ApplyRunState();

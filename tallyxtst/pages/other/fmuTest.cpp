@@ -188,11 +188,7 @@ void TfmTest::Finish()
 {
     Timer->stop();
     FThread.Join();
-    {
-        TDriverSession session;
-        if (session.Acquired() && DriverExists())
-            Driver().Disconnect();
-    }
+    DisconnectFreeDriver();
     FRunning = false;
     FWorkerCount.reset();
     ApplyRunState();
