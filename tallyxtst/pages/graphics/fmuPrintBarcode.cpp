@@ -59,16 +59,9 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* owner) : TPage(owner)
     cbPrintBarcodeText->addItems({"не печатать", "под штрихкодом", "над штрихкодом", "под и над штрихкодом"});
     cbPrintBarcodeText->setCurrentIndex(0);
     cbPrintBarcodeText->setToolTip("PrintBarcodeText");
-    auto box = [&](const QString& caption, const QString& name, bool checked) {
-        auto* check = new QCheckBox(caption, group);
-        check->setObjectName(name);
-        check->setChecked(checked);
-        group->layout()->addWidget(check);
-        return check;
-    };
-    chkSwapBytes = box("Переворачивать байты", "chkSwapBytes", false);
-    chkCut = box("Выполнять отрезку", "chkCut", true);
-    chkPrintMaxWidth = box("Печатать максимальную ширину", "chkPrintMaxWidth", false);
+    chkSwapBytes = AddGroupCheck(group, "Переворачивать байты", "chkSwapBytes", false);
+    chkCut = AddGroupCheck(group, "Выполнять отрезку", "chkCut", true);
+    chkPrintMaxWidth = AddGroupCheck(group, "Печатать максимальную ширину", "chkPrintMaxWidth", false);
     QWidget* buttons = AddButtonPanel(group);
     btnPrintBarcode = AddDriverButton(buttons, "btnPrintBarcode", "Печать штрихкода (EAN13)", "PrintBarCode", [this] {
         Driver().setBarCode(EditText(edtBarcode));

@@ -65,6 +65,15 @@ QWidget* AddFormPanel(QGroupBox* group)
     return panel;
 }
 
+QCheckBox* AddGroupCheck(QGroupBox* group, const QString& caption, const QString& name, bool checked)
+{
+    auto* check = new QCheckBox(caption, group);
+    check->setObjectName(name);
+    check->setChecked(checked);
+    group->layout()->addWidget(check);
+    return check;
+}
+
 QWidget* AddButtonPanel(QGroupBox* group)
 {
     auto* panel = new QWidget(group);

@@ -30,6 +30,8 @@ QVBoxLayout* CreatePageBody(TPage* page);
 QGroupBox* AddGroup(QVBoxLayout* body, const QString& name, const QString& title);
 // A "label + control" panel (form layout) inside a group box.
 QWidget* AddFormPanel(QGroupBox* group);
+// A check box "name" on its own row of a group box.
+QCheckBox* AddGroupCheck(QGroupBox* group, const QString& caption, const QString& name, bool checked);
 // A panel without a layout for buttons; LayButtons puts them in a grid of the given columns.
 QWidget* AddButtonPanel(QGroupBox* group);
 void LayButtons(QWidget* panel, const std::vector<QPushButton*>& buttons, int columns = 2);

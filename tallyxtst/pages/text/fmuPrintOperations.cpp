@@ -32,16 +32,9 @@ void TfmPrintOperations::CreateFeedGroup(QVBoxLayout* body)
     QWidget* form = AddFormPanel(group);
     seStringQuantity = AddRow(form, "Количество строк:", "seStringQuantity", CreateSpin(form, 0, INT_MAX, 15));
     seStringQuantity->setToolTip("StringQuantity");
-    auto box = [&](const QString& caption, const QString& name, bool checked) {
-        auto* check = new QCheckBox(caption, group);
-        check->setObjectName(name);
-        check->setChecked(checked);
-        group->layout()->addWidget(check);
-        return check;
-    };
-    chkReceiptRibbon = box("Чековая лента", "chkReceiptRibbon", true);
-    chkJournalRibbon = box("Контрольная лента", "chkJournalRibbon", true);
-    chkSlipDocument = box("Подкладной документ", "chkSlipDocument", false);
+    chkReceiptRibbon = AddGroupCheck(group, "Чековая лента", "chkReceiptRibbon", true);
+    chkJournalRibbon = AddGroupCheck(group, "Контрольная лента", "chkJournalRibbon", true);
+    chkSlipDocument = AddGroupCheck(group, "Подкладной документ", "chkSlipDocument", false);
     QWidget* buttons = AddButtonPanel(group);
     btnFeedDocument = AddDriverButton(buttons, "btnFeedDocument", "Продвинуть документ", "FeedDocument", [this] {
         TDriver& driver = Driver();
