@@ -4,6 +4,7 @@
 #include "ConnectionValues.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "PrintPageKit.h"
 #include "StringUtils.h"
 #include "untDriver.h"
 #include "untUtil.h"
@@ -27,14 +28,6 @@ const TCodeRows kInterfaces = {
     {"RS-232", 0}, {"Bluetooth", 1}, {"USB", 2}, {"WiFi", 3}, {"TCP socket", 128},
 };
 constexpr int kTCPSocket = 128;
-
-QSpinBox* createSpin(QWidget* parent, int minimum, int maximum, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
-    return spin;
-}
 
 } // namespace
 
@@ -61,7 +54,7 @@ TfmConnection::TfmConnection(QWidget* owner) : TPage(owner)
     waits->setObjectName("pnlWait");
     auto* waitForm = new QFormLayout(waits);
     waitForm->setContentsMargins(0, 0, 0, 0);
-    seConnectionTimeout = AddRow(waits, "Таймаут ожидания:", "seConnectionTimeout", createSpin(waits, 0, INT_MAX, 0));
+    seConnectionTimeout = AddRow(waits, "Таймаут ожидания:", "seConnectionTimeout", CreateSpin(waits, 0, INT_MAX, 0));
     leftColumn->addWidget(waits);
     leftColumn->addStretch(1);
     layout->addWidget(left, 1);
@@ -83,9 +76,9 @@ QWidget* TfmConnection::CreateParamsBox()
     auto* form = new QFormLayout(box);
     cbCOMNumber = AddRow(box, "Порт:", "cbCOMNumber", CreateCombo(box));
     cbBaudRate = AddRow(box, "Скорость:", "cbBaudRate", CreateCombo(box));
-    seTimeout = AddRow(box, "Таймаут:", "seTimeout", createSpin(box, 0, INT_MAX, 0));
+    seTimeout = AddRow(box, "Таймаут:", "seTimeout", CreateSpin(box, 0, INT_MAX, 0));
     cbPortNumber = AddRow(box, "Интерфейс:", "cbPortNumber", CreateCombo(box));
-    seTCPPortCode = AddRow(box, "TCP порт (код):", "seTCPPortCode", createSpin(box, 0, 255, 0));
+    seTCPPortCode = AddRow(box, "TCP порт (код):", "seTCPPortCode", CreateSpin(box, 0, 255, 0));
     edtTCPPortReal = AddRow(box, "TCP порт:", "edtTCPPortReal", CreateEdit(box, ""));
     edtTCPPortReal->setReadOnly(true);
     lblTCPPortCode = qobject_cast<QLabel*>(form->labelForField(seTCPPortCode));

@@ -4,6 +4,7 @@
 #include "LangTranslate.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "PrintPageKit.h"
 #include "untDriver.h"
 
 #include <QComboBox>
@@ -15,18 +16,6 @@
 #include <QVBoxLayout>
 
 #include <climits>
-
-namespace {
-
-QSpinBox* createSpin(QWidget* parent, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(0, INT_MAX);
-    spin->setValue(value);
-    return spin;
-}
-
-} // namespace
 
 TfmLogicDevice::TfmLogicDevice(QWidget* owner) : TPage(owner)
 {
@@ -68,9 +57,9 @@ QWidget* TfmLogicDevice::CreateParams()
     auto* browse = AddLocalButton(nameRow, "btnBrowse", "...", "", [this] { btnBrowseClick(); });
     browse->setFixedWidth(32);
     AddRow(fields, "Компьютер:", "pnlComputerName", nameRow);
-    seLDIndex = AddRow(fields, "Индекс:", "seLDIndex", createSpin(fields, 0));
-    seLDNumber = AddRow(fields, "Номер:", "seLDNumber", createSpin(fields, 1));
-    seTimeout = AddRow(fields, "Таймаут:", "seTimeout", createSpin(fields, 1));
+    seLDIndex = AddRow(fields, "Индекс:", "seLDIndex", CreateSpin(fields, 0, INT_MAX, 0));
+    seLDNumber = AddRow(fields, "Номер:", "seLDNumber", CreateSpin(fields, 0, INT_MAX, 1));
+    seTimeout = AddRow(fields, "Таймаут:", "seTimeout", CreateSpin(fields, 0, INT_MAX, 1));
     return fields;
 }
 
