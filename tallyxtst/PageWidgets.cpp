@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -131,6 +132,20 @@ QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString&
     if (parent->layout())
         parent->layout()->addWidget(button);
     return button;
+}
+
+QWidget* CreateBrowseRow(QWidget* parent, QLineEdit*& edit, const QString& editName, int maxLength,
+                         const QString& buttonName, std::function<void()> browse)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit = CreateEdit(row, "", maxLength);
+    edit->setObjectName(editName);
+    layout->addWidget(edit, 1);
+    auto* button = AddLocalButton(row, buttonName, "...", "", std::move(browse));
+    button->setFixedWidth(32);
+    return row;
 }
 
 namespace {

@@ -66,6 +66,10 @@ int SelectedCode(const QComboBox* combo);
 // in an error box, the silent abort shows nothing.
 QPushButton* AddLocalButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
                             std::function<void()> body);
+// A row of an edit "editName" (maxLength 0: no limit) and a narrow "..." button "buttonName" that
+// runs browse, for a file or computer name; edit receives the edit.
+QWidget* CreateBrowseRow(QWidget* parent, QLineEdit*& edit, const QString& editName, int maxLength,
+                         const QString& buttonName, std::function<void()> browse);
 
 // A combo box that may be narrower than its longest row (the drop-down list still shows whole
 // rows), so that dense pages fit the main window.

@@ -48,15 +48,8 @@ QWidget* TfmLogicDevice::CreateParams()
     FillBaudRates(cbBaudRate);
     edtLDCount = AddRow(fields, "Количество:", "edtLDCount", CreateEdit(fields, ""));
     edtLDCount->setReadOnly(true);
-    auto* nameRow = new QWidget(fields);
-    auto* nameLayout = new QHBoxLayout(nameRow);
-    nameLayout->setContentsMargins(0, 0, 0, 0);
-    edtComputerName = CreateEdit(nameRow, "");
-    edtComputerName->setObjectName("edtComputerName");
-    nameLayout->addWidget(edtComputerName, 1);
-    auto* browse = AddLocalButton(nameRow, "btnBrowse", "...", "", [this] { btnBrowseClick(); });
-    browse->setFixedWidth(32);
-    AddRow(fields, "Компьютер:", "pnlComputerName", nameRow);
+    AddRow(fields, "Компьютер:", "pnlComputerName",
+           CreateBrowseRow(fields, edtComputerName, "edtComputerName", 0, "btnBrowse", [this] { btnBrowseClick(); }));
     seLDIndex = AddRow(fields, "Индекс:", "seLDIndex", CreateSpin(fields, 0, INT_MAX, 0));
     seLDNumber = AddRow(fields, "Номер:", "seLDNumber", CreateSpin(fields, 0, INT_MAX, 1));
     seTimeout = AddRow(fields, "Таймаут:", "seTimeout", CreateSpin(fields, 0, INT_MAX, 1));

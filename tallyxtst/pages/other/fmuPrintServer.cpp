@@ -39,15 +39,9 @@ QWidget* TfmPrintServer::CreateParams()
     fields->setObjectName("pnlParams");
     auto* form = new QFormLayout(fields);
     form->setContentsMargins(0, 0, 0, 0);
-    auto* nameRow = new QWidget(fields);
-    auto* nameLayout = new QHBoxLayout(nameRow);
-    nameLayout->setContentsMargins(0, 0, 0, 0);
-    edtComputerName = CreateEdit(nameRow, "", 4096);
-    edtComputerName->setObjectName("edtComputerName");
-    nameLayout->addWidget(edtComputerName, 1);
-    auto* browse = AddLocalButton(nameRow, "btnBrowse", "...", "", [this] { btnBrowseClick(); });
-    browse->setFixedWidth(32);
-    AddRow(fields, "Имя компьютера:", "pnlComputerName", nameRow);
+    AddRow(
+        fields, "Имя компьютера:", "pnlComputerName",
+        CreateBrowseRow(fields, edtComputerName, "edtComputerName", 4096, "btnBrowse", [this] { btnBrowseClick(); }));
     cbCOMNumber = AddRow(fields, "COM порт:", "cbCOMNumber", CreateCombo(fields));
     return fields;
 }

@@ -50,15 +50,8 @@ TfmFirmwareUpdate::TfmFirmwareUpdate(QWidget* owner) : TPage(owner)
     fields->setObjectName("pnlFields");
     auto* form = new QFormLayout(fields);
     form->setContentsMargins(0, 0, 0, 0);
-    auto* fileRow = new QWidget(fields);
-    auto* fileLayout = new QHBoxLayout(fileRow);
-    fileLayout->setContentsMargins(0, 0, 0, 0);
-    edtFileName = CreateEdit(fileRow, "", 100);
-    edtFileName->setObjectName("edtFileName");
-    fileLayout->addWidget(edtFileName, 1);
-    auto* open = AddLocalButton(fileRow, "btnOpenFile", "...", "", [this] { btnOpenFileClick(); });
-    open->setFixedWidth(32);
-    AddRow(fields, "Файл прошивки:", "pnlFileName", fileRow);
+    AddRow(fields, "Файл прошивки:", "pnlFileName",
+           CreateBrowseRow(fields, edtFileName, "edtFileName", 100, "btnOpenFile", [this] { btnOpenFileClick(); }));
     cbUpdateMethod = AddRow(fields, "Метод обновления прошивки:", "cbUpdateMethod", CreateCombo(fields, 16));
     cbUpdateMethod->addItems({N_("DFU (подключение по USB)"), N_("XMODEM (подключение по RS-232)")});
     cbUpdateMethod->setCurrentIndex(0);
