@@ -3,8 +3,8 @@
 #include "FullStatusReport.h"
 #include "IBMStatusReport.h"
 #include "OFDReport.h"
-#include "PageFixture.h"
 #include "RegisterReports.h"
+#include "ReportFixture.h"
 #include "SummReports.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-// 2024-03-05 and 14:07:09 as the driver hands them over.
-constexpr double kDate = 45356;
-constexpr double kTime = (14 * 3600 + 7 * 60 + 9) / 86400.0;
 
 std::string text(const std::vector<std::string>& lines, size_t from, size_t to)
 {
@@ -56,35 +52,14 @@ struct DumpDevice
     DumpDevice()
     {
         scripts[TallyxMethod::GetShortECRStatus] = nullptr;
+        PresetLongStatus(d);
         d.set(TallyxProp::ECRMode, 4);
         d.set(TallyxProp::ECRModeDescription, "Закрытая смена");
-        d.set(TallyxProp::ECRSoftVersion, "C.1");
-        d.set(TallyxProp::ECRBuild, 37421);
-        d.set(TallyxProp::ECRSoftDate, kDate);
         d.set(TallyxProp::FMSoftVersion, "F.2");
-        d.set(TallyxProp::FMBuild, 12);
-        d.set(TallyxProp::FMSoftDate, kDate);
-        d.set(TallyxProp::ECRAdvancedMode, 0);
-        d.set(TallyxProp::ECRAdvancedModeDescription, "Бумага есть");
-        d.set(TallyxProp::ECRModeStatus, 1);
-        d.set(TallyxProp::LogicalNumber, 1);
-        d.set(TallyxProp::OpenDocumentNumber, 58);
         d.set(TallyxProp::PortNumber, 2);
-        d.set(TallyxProp::RegistrationNumber, 1);
-        d.set(TallyxProp::FreeRegistration, 11);
-        d.set(TallyxProp::SessionNumber, 4);
-        d.set(TallyxProp::FreeRecordInFM, 2100);
-        d.set(TallyxProp::Date, kDate);
-        d.set(TallyxProp::Time, kTime);
         d.set(TallyxProp::SerialNumber, "00012345");
-        d.set(TallyxProp::INN, "007707083893");
         d.set(TallyxProp::ECRFlags, 0x0A5F);
-        d.set(TallyxProp::FMFlags, 0xC1);
         d.set(TallyxProp::FMFlagsEx, 0x05);
-        d.set(TallyxProp::IsDrawerOpen, true);
-        d.set(TallyxProp::IsBatteryLow, false);
-        d.set(TallyxProp::FM1IsPresent, true);
-        d.set(TallyxProp::IsASPDMode, true);
         d.set(TallyxProp::QuantityOfOperations, 0);
         d.set(TallyxProp::BatteryVoltage, 3.125);
         d.set(TallyxProp::PowerSourceVoltage, 24.0);
@@ -97,7 +72,6 @@ struct DumpDevice
         d.set(TallyxProp::UMajorType, 0);
         d.set(TallyxProp::UMinorType, 4);
         d.set(TallyxProp::UModel, 19);
-        d.set(TallyxProp::PointPosition, true);
         script(TallyxMethod::GetTableStruct, [](TFakeTallyx& f) {
             const int table = f.value(TallyxProp::TableNumber).toInt();
             if (table > 2)

@@ -2,47 +2,21 @@
 #include "DeviceStatusReport.h"
 #include "FNFiscalizationReport.h"
 #include "FNStatusReport.h"
-#include "PageFixture.h"
+#include "ReportFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// 2024-03-05 and 14:07:09 as the driver hands them over.
-constexpr double kDate = 45356;
-constexpr double kTime = (14 * 3600 + 7 * 60 + 9) / 86400.0;
-
 void presetStatus(FakeDriver& d)
 {
+    PresetLongStatus(d);
     d.set(TallyxProp::ECRMode, 2);
     d.set(TallyxProp::ECRModeDescription, "Открытая смена, 24 часа не кончились");
-    d.set(TallyxProp::ECRSoftVersion, "C.1");
-    d.set(TallyxProp::ECRBuild, 37421);
-    d.set(TallyxProp::ECRSoftDate, kDate);
     d.set(TallyxProp::FMSoftVersion, "WP");
-    d.set(TallyxProp::FMBuild, 12);
-    d.set(TallyxProp::FMSoftDate, kDate);
-    d.set(TallyxProp::ECRAdvancedMode, 0);
-    d.set(TallyxProp::ECRAdvancedModeDescription, "Бумага есть");
-    d.set(TallyxProp::ECRModeStatus, 1);
-    d.set(TallyxProp::LogicalNumber, 1);
-    d.set(TallyxProp::OpenDocumentNumber, 58);
     d.set(TallyxProp::PortNumber, 7);
-    d.set(TallyxProp::RegistrationNumber, 1);
-    d.set(TallyxProp::FreeRegistration, 11);
-    d.set(TallyxProp::SessionNumber, 4);
-    d.set(TallyxProp::FreeRecordInFM, 2100);
-    d.set(TallyxProp::Date, kDate);
-    d.set(TallyxProp::Time, kTime);
     d.set(TallyxProp::ValueOfFieldString, "0000000000012345");
-    d.set(TallyxProp::INN, "007707083893");
     d.set(TallyxProp::ECRFlags, 0x2A5F);
-    d.set(TallyxProp::FMFlags, 0xC1);
-    d.set(TallyxProp::PointPosition, true);
-    d.set(TallyxProp::IsDrawerOpen, true);
-    d.set(TallyxProp::IsBatteryLow, false);
-    d.set(TallyxProp::FM1IsPresent, true);
-    d.set(TallyxProp::IsASPDMode, true);
     d.set(TallyxProp::LastFMRecordType, 0);
     d.set(TallyxProp::SKNOStatus, 0x0881);
 }
