@@ -34,6 +34,23 @@
 using Names = std::vector<std::string>;
 using Trace = std::vector<std::string>;
 
+// The page lists one after the other.
+inline Names Concat(std::initializer_list<Names> parts)
+{
+    Names all;
+    for (const Names& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The page names of a walk: the way in over a serial port or TCP, and the pages of a job whose
+// parameters are typed in.
+inline const Names kSerialEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmSearchDevice", "TfmSelectWorkType"};
+inline const Names kTCPEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmTCPParams", "TfmSelectWorkType"};
+inline const Names kTypedTail = {"TfmFFD",          "TfmOFDParams",           "TfmUserParams",        "TfmINN",
+                                 "TfmWorkMode",     "TfmFiscalizationBefore", "TfmFiscalizationInfo", "TfmFinalMessage",
+                                 "TfmConnectDevice"};
+
 // Types a text into an edit as the user does, so its key filter or validator runs.
 inline void TypeInto(QLineEdit* edit, const QString& text)
 {

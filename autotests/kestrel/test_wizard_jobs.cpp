@@ -73,20 +73,6 @@ protected:
     }
 };
 
-Names Concat(std::initializer_list<Names> parts)
-{
-    Names all;
-    for (const Names& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Names kSerialEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmSearchDevice", "TfmSelectWorkType"};
-const Names kTCPEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmTCPParams", "TfmSelectWorkType"};
-const Names kTypedTail = {"TfmFFD",          "TfmOFDParams",           "TfmUserParams",        "TfmINN",
-                          "TfmWorkMode",     "TfmFiscalizationBefore", "TfmFiscalizationInfo", "TfmFinalMessage",
-                          "TfmConnectDevice"};
-
 } // namespace
 
 TEST_F(WizardJobs, RegistrationArchiveCloseAndReportOverASerialPortInOneSession)

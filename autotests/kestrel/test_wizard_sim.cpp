@@ -37,20 +37,6 @@ namespace {
 const char* const kSimSerial = "0000000000012345";
 const char* const kSimINN = "7707083893";
 
-Names Concat(std::initializer_list<Names> parts)
-{
-    Names all;
-    for (const Names& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Names kSerialEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmSearchDevice", "TfmSelectWorkType"};
-const Names kTCPEntry = {"TfmConnectDevice", "TfmSelectPortType", "TfmTCPParams", "TfmSelectWorkType"};
-const Names kTypedTail = {"TfmFFD",          "TfmOFDParams",           "TfmUserParams",        "TfmINN",
-                          "TfmWorkMode",     "TfmFiscalizationBefore", "TfmFiscalizationInfo", "TfmFinalMessage",
-                          "TfmConnectDevice"};
-
 class WizardOnSim : public WizardFixture
 {
 protected:
