@@ -156,7 +156,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     FUZZ_CHECK(::mkdtemp(dir) != nullptr);
     GPath = std::string(dir) + "/Lodestar.sock";
     TSocketLimits limits;
-    limits.CallTimeoutMs = 5000;
     limits.MaxObjects = 4;
     GServer = new TSocketDispatcher(limits);
     QObject::connect(GServer, &TSocketDispatcher::ConnectionsChanged, [] { ++GChanges; });
@@ -190,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     ::close(fd);
     CheckResults(answers);
 
-    // The connection's thread is joined and its objects freed on the main thread.
+    // The connection ends and its objects are freed on the main thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (GChanges < changes + 2 || GServer->ActiveConnections() > 0 || TDcomFactory::LiveObjectCount() > 0) {
         QCoreApplication::processEvents();
