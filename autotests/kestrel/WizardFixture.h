@@ -9,6 +9,9 @@
 #include "TallyxDevice.h"
 #include "UiServices.h"
 #include "fmuMain.h"
+#include "fmuSearchDevice.h"
+#include "fmuSelectPortType.h"
+#include "fmuSelectWorkType.h"
 #include "fmuTCPParams.h"
 #include "untController.h"
 #include "untDriver.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +91,22 @@ inline Trace Calls(const Trace& trace)
 }
 
 // The recording services, safe for a worker's sleeps and clock while the test thread runs.
+// What an operator does on the pages of the way in: the port type (serial or TCP), the device
+// search (waits for its end), the TCP check and the job of row jobRow.
+inline void TypeEntry(TParamPage* page, bool useTCP, int jobRow)
+{
+    if (auto* p = qobject_cast<TfmSelectPortType*>(page))
+        p->listBox->setCurrentRow(useTCP ? 1 : 0);
+    if (auto* p = qobject_cast<TfmSearchDevice*>(page)) {
+        ASSERT_TRUE(PumpUntil([p] { return p->AllFinished(); }));
+        p->UpdateView();
+    }
+    if (auto* p = qobject_cast<TfmTCPParams*>(page))
+        p->btnCheckConnection->click();
+    if (auto* p = qobject_cast<TfmSelectWorkType*>(page))
+        p->listBox->setCurrentRow(jobRow);
+}
+
 class TThreadSafeUi : public TRecordingUiServices
 {
 public:

@@ -34,16 +34,7 @@ protected:
 
     void TypeOn(TParamPage* page)
     {
-        if (auto* p = qobject_cast<TfmSelectPortType*>(page))
-            p->listBox->setCurrentRow(useTCP ? 1 : 0);
-        if (auto* p = qobject_cast<TfmSearchDevice*>(page)) {
-            ASSERT_TRUE(PumpUntil([p] { return p->AllFinished(); }));
-            p->UpdateView();
-        }
-        if (auto* p = qobject_cast<TfmTCPParams*>(page))
-            p->btnCheckConnection->click();
-        if (auto* p = qobject_cast<TfmSelectWorkType*>(page))
-            p->listBox->setCurrentRow(jobRow);
+        TypeEntry(page, useTCP, jobRow);
         if (auto* p = qobject_cast<TfmINN*>(page); p && p->edtINN->isEnabled()) {
             p->edtINN->setText(kINN);
             p->edtRNM->setText(QString::fromStdString(CalcRNM("7", kINN, kKKTSerial)));

@@ -65,16 +65,7 @@ protected:
     // What an operator does on each page before pressing "Далее >".
     void TypeOn(TParamPage* page)
     {
-        if (auto* p = qobject_cast<TfmSelectPortType*>(page))
-            p->listBox->setCurrentRow(useTCP ? 1 : 0);
-        if (auto* p = qobject_cast<TfmSearchDevice*>(page)) {
-            ASSERT_TRUE(PumpUntil([p] { return p->AllFinished(); }));
-            p->UpdateView();
-        }
-        if (auto* p = qobject_cast<TfmTCPParams*>(page))
-            p->btnCheckConnection->click();
-        if (auto* p = qobject_cast<TfmSelectWorkType*>(page))
-            p->listBox->setCurrentRow(jobRow);
+        TypeEntry(page, useTCP, jobRow);
         if (auto* p = qobject_cast<TfmCheckStatus*>(page)) {
             // Close the shift, then wait for the driver to send the queue.
             if (p->btnCloseSession->isEnabled())
