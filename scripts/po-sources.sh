@@ -15,7 +15,8 @@ po_sources()
 # N_ marks a text translated later; the others are the calls that take a text for the screen.
 PO_KEYWORDS=(
     -k -kGetResText -kGetRes
-    -kAddDriverButton:3 -kAddLocalButton:3 -kAddReportButton:3 -kAddRow:2
+    -kAddDriverButton:3 -kAddLocalButton:3 -kAddReportButton:3 -kAddQueryButton:3 -kAddRunButton:3 -kAddLDButton:3
+    -kAddListingButton:4 -kAddStopButton:3 -kAddGroup:3 -kAddGroupCheck:2 -kAddRow:2
     -ksetWindowTitle -ksetText -ksetToolTip -ksetTitle -ksetPlaceholderText -ksetStatusTip
     -kaddItem -kaddTab:2 -kinsertTab:3 -ksetTabText:2 -kaddAction -kaddMenu
     -kQLabel -kQPushButton -kQGroupBox -kQCheckBox -kQRadioButton -kQAction
