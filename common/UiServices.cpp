@@ -52,6 +52,17 @@ public:
             return QString();
         return dialog->selectedFiles().constFirst();
     }
+    QString getSaveFileNameFiltered(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                    QString& chosenFilter) override
+    {
+        const std::unique_ptr<QFileDialog> dialog = CreateSaveDialog(parent, caption, dir, filter);
+        FollowChosenFilter(*dialog);
+        chosenFilter = filter.section(";;", 0, 0);
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return QString();
+        chosenFilter = dialog->selectedNameFilter();
+        return dialog->selectedFiles().constFirst();
+    }
     bool openUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
     void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
     quint32 tickCount() override
@@ -117,6 +128,12 @@ std::unique_ptr<QFileDialog> CreateSaveDialog(QWidget* parent, const QString& ca
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setDefaultSuffix(DefaultSuffixOf(filter));
     return dialog;
+}
+
+void FollowChosenFilter(QFileDialog& dialog)
+{
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(DefaultSuffixOf(filter)); });
 }
 
 QString DefaultSuffixOf(const QString& filter)

@@ -73,6 +73,14 @@ public:
         (void)dir;
         return getSaveFileName(parent, caption, filter);
     }
+    // A save dialog whose filter the operator picks: chosenFilter gets the picked one (as given
+    // in filter), and the default suffix follows it. Without a choice: the first filter.
+    virtual QString getSaveFileNameFiltered(QWidget* parent, const QString& caption, const QString& dir,
+                                            const QString& filter, QString& chosenFilter)
+    {
+        chosenFilter = filter.section(";;", 0, 0);
+        return getSaveFileNameIn(parent, caption, dir, filter);
+    }
     // A font dialog starting with font; on confirmation font is the chosen one.
     virtual bool chooseFont(QWidget* parent, QFont& font)
     {
@@ -110,6 +118,8 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const QString& ca
                                               const TBoxKind& kind);
 std::unique_ptr<QFileDialog> CreateSaveDialog(QWidget* parent, const QString& caption, const QString& dir,
                                               const QString& filter);
+// From then on the dialog's default suffix is that of the filter the operator picks.
+void FollowChosenFilter(QFileDialog& dialog);
 // The suffix a save dialog appends: the first "*.ext" pattern of the first filter, else empty.
 QString DefaultSuffixOf(const QString& filter);
 // A name as a save dialog returns it: the default suffix added when the name has none.
@@ -154,6 +164,13 @@ public:
         dialogDirs << dir;
         return chosenSaveName(parent, caption, filter);
     }
+    QString getSaveFileNameFiltered(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                    QString& chosenFilter) override
+    {
+        dialogDirs << dir;
+        chosenFilter = saveFilter.isEmpty() ? filter.section(";;", 0, 0) : saveFilter;
+        return chosenSaveName(parent, caption, chosenFilter);
+    }
     bool openUrl(const QString& url) override
     {
         openedUrls << url;
@@ -170,6 +187,7 @@ public:
     QList<bool> confirmAnswers;
     bool defaultConfirm = true;
     QString openFileName, saveFileName; // saveFileName as typed: the dialog adds the default suffix
+    QString saveFilter;                 // the filter picked in a filtered save dialog (empty: the first)
     QStringList dialogDirs;             // where the ...In dialogs started
     QStringList openedUrls;
     QList<int> sleeps;

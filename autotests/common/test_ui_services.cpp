@@ -4,6 +4,7 @@
 #include "UiServices.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -185,6 +186,36 @@ TEST(SaveDialogs, AskBeforeOverwritingTheNameWithItsSuffix)
     });
     chosen = Ui().getSaveFileNameIn(nullptr, "Сохранить", dir.path(), "Текстовые файлы (*.txt)");
     EXPECT_EQ(QDir::cleanPath(chosen), QDir::cleanPath(dir.filePath("report.txt")));
+}
+
+// A filter the operator picks gives the suffix and is returned to the caller.
+TEST(SaveDialogs, TheChosenFilterGivesTheSuffixAndIsReturned)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString filter = "Отчет (*.crpt);;Текст (*.txt)";
+    whenModal([&](QWidget* modal) {
+        auto* combo = modal->findChild<QComboBox*>("fileTypeCombo");
+        auto* edit = modal->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(combo, Qt::Key_Down);
+        edit->setText("report");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QString chosen;
+    const QString name = Ui().getSaveFileNameFiltered(nullptr, "Сохранить", dir.path(), filter, chosen);
+    EXPECT_EQ(chosen, "Текст (*.txt)");
+    EXPECT_EQ(QDir::cleanPath(name), QDir::cleanPath(dir.filePath("report.txt")));
+
+    // The recording service: the first filter unless the test picks another.
+    TRecordingUiServices ui;
+    ui.saveFileName = dir.filePath("r");
+    EXPECT_EQ(ui.getSaveFileNameFiltered(nullptr, "Сохранить", "", filter, chosen), dir.filePath("r.crpt"));
+    EXPECT_EQ(chosen, "Отчет (*.crpt)");
+    ui.saveFilter = "Текст (*.txt)";
+    EXPECT_EQ(ui.getSaveFileNameFiltered(nullptr, "Сохранить", "", filter, chosen), dir.filePath("r.txt"));
+    EXPECT_EQ(chosen, "Текст (*.txt)");
 }
 
 TEST(ApplicationLocale, QtTextsFollowTheInterfaceLanguage)

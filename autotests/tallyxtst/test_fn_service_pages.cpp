@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -28,14 +29,18 @@ struct TBlock
     std::string data;
 };
 
-// FNReadNotificationBlock answers the blocks in order, then endResult.
-void scriptBlocks(TFakeTallyx& fake, std::vector<TBlock> blocks, int endResult = 8)
+// FNReadNotificationBlock answers the blocks in order, then endResult; during(k) runs in the
+// call that answers block k.
+void scriptBlocks(TFakeTallyx& fake, std::vector<TBlock> blocks, int endResult = 8,
+                  std::function<void(size_t)> during = {})
 {
     auto queue = std::make_shared<std::vector<TBlock>>(std::move(blocks));
     auto index = std::make_shared<size_t>(0);
     fake.onCall(TallyxMethod::FNReadNotificationBlock, [=](TFakeTallyx& f) {
         if (*index >= queue->size())
             return endResult;
+        if (during)
+            during(*index);
         const TBlock& b = (*queue)[(*index)++];
         f.preset(TallyxProp::NotificationNumber, b.number);
         f.preset(TallyxProp::NotificationSize, b.size);
@@ -54,12 +59,21 @@ std::string notification(const std::string& payload)
            payload.substr(2);
 }
 
+// The i-th notification of notifications() below.
+std::string notificationData(int i) { return notification(std::string("N") + char('a' + i) + "payload"); }
+
+// The checksum a notification holds itself, at bytes 3-4 (little-endian).
+int storedCheckSum(const std::string& data)
+{
+    return static_cast<uint8_t>(data[2]) | static_cast<uint8_t>(data[3]) << 8;
+}
+
 // Whole notifications numbered from first, each in two blocks.
 std::vector<TBlock> notifications(int first, int count)
 {
     std::vector<TBlock> blocks;
     for (int i = 0; i < count; ++i) {
-        const std::string data = notification(std::string("N") + char('a' + i) + "payload");
+        const std::string data = notificationData(i);
         const int size = static_cast<int>(data.size());
         blocks.push_back({first + i, size, 0, data.substr(0, 5)});
         blocks.push_back({first + i, size, 5, data.substr(5)});
@@ -118,8 +132,12 @@ public:
                 f.preset(TallyxProp::ValueOfFieldString, serial);
             else if (table == 18 && field == 3)
                 f.preset(TallyxProp::ValueOfFieldString, std::string("0000000001012345"));
+            else if (table == 17 && field == 17)
+                f.preset(TallyxProp::ValueOfFieldInteger, 0x103); // FFD version, its low byte 3
+            else if (table == 10)
+                f.preset(TallyxProp::ValueOfFieldInteger, field == 4 ? 5 : 6);
             else
-                f.preset(TallyxProp::ValueOfFieldInteger, 4);
+                f.preset(TallyxProp::ValueOfFieldInteger, 9);
             return 0;
         });
         set(TallyxProp::SerialNumber, std::string("9999078900001234"));
@@ -159,19 +177,26 @@ TEST_F(ArchivePage, ArchiveExportReadsTheRangeAndSavesInTheChosenFormat)
 {
     page->seFirstDocumentNumber->setValue(3);
     page->seLastDocumentNumber->setValue(5);
+    const QString report = "Отчет о считывании ФД (*.crpt)", text = "Отчет о считывании ФД (*.txt)";
     struct Case
     {
-        QString chosen;
+        QString typed;
+        QString filter;
         QString fileName;
         int type;
     };
+    // The chosen filter gives the type and the extension, whatever the name ends with.
     const Case cases[] = {
-        {path("a.txt"), path("a.txt"), 1},
-        {path("b"), path("b.crpt"), 0},
-        {path("c.crpt"), path("c.crpt"), 0}, // never "c.crpt.crpt"
+        {path("a"), text, path("a.txt"), 1},
+        {path("b"), report, path("b.crpt"), 0},
+        {path("c.txt"), text, path("c.txt"), 1},
+        {path("d.crpt"), report, path("d.crpt"), 0}, // never "d.crpt.crpt"
+        {path("e.txt"), report, path("e.txt.crpt"), 0},
+        {path("f.CRPT"), text, path("f.CRPT.txt"), 1},
     };
     for (const Case& c : cases) {
-        ui.saveFileName = c.chosen;
+        ui.saveFileName = c.typed;
+        ui.saveFilter = c.filter;
         page->chkIncludeMarkingOnly->setChecked(c.type == 1);
         page->btnReadFNArchive->click();
         EXPECT_EQ(take(), (Trace{"FNGetStatus()", "ResetECR()", "FNBeginReadArchive()", "DocumentNumber=3",
@@ -183,7 +208,7 @@ TEST_F(ArchivePage, ArchiveExportReadsTheRangeAndSavesInTheChosenFormat)
         EXPECT_FALSE(page->btnStop->isEnabled());
     }
     EXPECT_EQ(ui.dialogDirs.first(), "Arc_9999078900001234_03_05");
-    EXPECT_EQ(infos(), QStringList(3, "Файл успешно сохранен"));
+    EXPECT_EQ(infos(), QStringList(6, "Файл успешно сохранен"));
     EXPECT_EQ(GetDefaultFileName(" 1234567890123 ", 1, 25), "Arc_0001234567890123_01_25");
 }
 
@@ -262,17 +287,19 @@ TEST_F(ArchivePage, NotificationExportSavesThenConfirmsWhatItWrote)
     ui.saveFileName = path("n");
     page->btnSaveNotifications->click();
     const Trace trace = take();
-    const Trace confirms = Only(trace, {"NotificationNumber=", "CheckSum=", "FNConfirm"});
-    ASSERT_EQ(confirms.size(), 6u);
-    EXPECT_EQ(confirms[0], "NotificationNumber=7");
-    EXPECT_EQ(confirms[3], "NotificationNumber=8");
+    // Each confirmation carries the checksum the notification itself holds.
+    EXPECT_EQ(
+        Only(trace, {"NotificationNumber=", "CheckSum=", "FNConfirm"}),
+        (Trace{"NotificationNumber=7", "CheckSum=" + std::to_string(storedCheckSum(notificationData(0))),
+               "FNConfirmNotificationRead()", "NotificationNumber=8",
+               "CheckSum=" + std::to_string(storedCheckSum(notificationData(1))), "FNConfirmNotificationRead()"}));
     EXPECT_EQ(ui.dialogDirs, QStringList{"9999078900001234_7_8"}); // the serial trimmed
     QFile file(path("n.crpt2"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.mid(322, 20), QByteArray("0000000001012345    "));
     EXPECT_EQ(bytes.mid(342, 16), QByteArray("9999078900001234"));
-    EXPECT_EQ(bytes.at(358), 4);
+    EXPECT_EQ(bytes.at(358), 3); // the low byte of table 17, field 17
     EXPECT_EQ(bytes.mid(66, 18), QByteArray("Vellumark: Tallyx "));
     EXPECT_EQ(infos(), QStringList{"Файл успешно сохранен"});
     EXPECT_EQ(page->lblPercent->text(), "100%");
@@ -302,11 +329,127 @@ TEST_F(ArchivePage, NotificationCountsNeverMeanAll)
     page->edtFirstNotification->setText("5");
     page->btnSaveNotifications->click();
     EXPECT_EQ(Only(take(), {"FNReadNotificationBlock", "FNConfirm"}), Trace{});
-    // With the all-flag a count of 0 reads nothing either.
-    page->chkDownloadAll->setChecked(true);
+}
+
+TEST_F(ArchivePage, AllNotificationsAreReadUntilTheFNHasNoMore)
+{
+    // A count of 0 limits nothing: every notification the FN holds is exported.
     beginNotifications(5, 0);
+    scriptBlocks(*fake, notifications(5, 3));
+    ui.saveFileName = path("all");
     page->btnSaveNotifications->click();
-    EXPECT_EQ(Only(take(), {"FNReadNotificationBlock", "FNConfirm"}), Trace{});
+    EXPECT_EQ(fake->callCount(TallyxMethod::FNConfirmNotificationRead), 3);
+    EXPECT_EQ(ui.dialogDirs, QStringList{"9999078900001234_5_7"});
+    EXPECT_EQ(infos(), QStringList{"Файл успешно сохранен"});
+    // A count the FN reports ends the reading there.
+    beginNotifications(5, 2);
+    scriptBlocks(*fake, notifications(5, 3));
+    ui.saveFileName = path("two");
+    page->btnSaveNotifications->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::FNConfirmNotificationRead), 5);
+    // An empty FN: no dialog and no message, no range named that the user never set.
+    ui.messages.clear();
+    ui.dialogDirs.clear();
+    beginNotifications(5, 0);
+    scriptBlocks(*fake, {});
+    page->btnSaveNotifications->click();
+    EXPECT_TRUE(ui.dialogDirs.isEmpty());
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(page->btnStop->isEnabled());
+}
+
+TEST_F(ArchivePage, NotificationsBeforeTheWantedFirstAreSkipped)
+{
+    page->chkDownloadAll->setChecked(false);
+    page->edtFirstNotification->setText("6");
+    page->edtNotificationCount->setText("2");
+    beginNotifications(5, 4);
+    scriptBlocks(*fake, notifications(5, 4));
+    ui.saveFileName = path("skip");
+    page->btnSaveNotifications->click();
+    EXPECT_EQ(ui.dialogDirs, QStringList{"9999078900001234_6_7"});
+    EXPECT_EQ(Only(take(), {"NotificationNumber="}), (Trace{"NotificationNumber=6", "NotificationNumber=7"}));
+}
+
+TEST_F(ArchivePage, FfdVersionIsReadWhereTheModelKeepsIt)
+{
+    const struct
+    {
+        int model;
+        int version;
+    } cases[] = {{15, 3}, {19, 5}, {16, 6}, {37, 3}};
+    for (const auto& c : cases) {
+        setParams({{72, 18}, {32, c.model}});
+        EXPECT_EQ(GetFFDVersion(), c.version) << c.model;
+    }
+}
+
+TEST_F(ArchivePage, StopDuringTheNotificationReadSavesAndConfirmsNothing)
+{
+    // Stop pressed inside a notification ends before its next block; after its last block,
+    // before the next notification.
+    const struct
+    {
+        size_t stopAt;
+        int blocksRead;
+    } cases[] = {{0, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        beginNotifications(1, 3);
+        scriptBlocks(*fake, notifications(1, 3), 8, [this, c](size_t block) {
+            if (block == c.stopAt)
+                QTest::mouseClick(page->btnStop, Qt::LeftButton);
+        });
+        ui.saveFileName = path("stop");
+        const int before = fake->callCount(TallyxMethod::FNReadNotificationBlock);
+        page->btnSaveNotifications->click();
+        EXPECT_EQ(fake->callCount(TallyxMethod::FNReadNotificationBlock) - before, c.blocksRead) << c.stopAt;
+        EXPECT_EQ(errors(), QStringList{"Прервано пользователем"}) << c.stopAt;
+        EXPECT_TRUE(ui.dialogDirs.isEmpty());
+        EXPECT_FALSE(QFile::exists(path("stop.crpt2")));
+        EXPECT_EQ(fake->callCount(TallyxMethod::FNConfirmNotificationRead), 0);
+        EXPECT_FALSE(page->btnStop->isEnabled());
+    }
+}
+
+TEST_F(ArchivePage, StopDuringTheConfirmationKeepsTheFileAndSaysWhatIsLeft)
+{
+    beginNotifications(1, 3);
+    scriptBlocks(*fake, notifications(1, 3));
+    fake->onCall(TallyxMethod::FNConfirmNotificationRead, [this](TFakeTallyx&) {
+        QTest::mouseClick(page->btnStop, Qt::LeftButton);
+        return 0;
+    });
+    ui.saveFileName = path("halt");
+    page->btnSaveNotifications->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::FNConfirmNotificationRead), 1);
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith("Прервано пользователем\n")) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].contains("подтверждено уведомлений: 1 из 3")) << errors()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(path("halt.crpt2")));
+    EXPECT_TRUE(infos().isEmpty());
+}
+
+TEST_F(ArchivePage, NotificationExportAsksBeforeReplacingTheFinalName)
+{
+    QFile existing(path("n.crpt2"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    ui.saveFileName = path("n");
+    for (const bool replace : {false, true}) {
+        ui.messages.clear();
+        ui.confirmAnswers = {replace};
+        beginNotifications(1, 1);
+        scriptBlocks(*fake, notifications(1, 1));
+        page->btnSaveNotifications->click();
+        ASSERT_FALSE(ui.messages.isEmpty());
+        EXPECT_EQ(ui.messages[0].kind, "confirm");
+        EXPECT_TRUE(ui.messages[0].text.contains(path("n.crpt2"))) << ui.messages[0].text.toStdString();
+        EXPECT_FALSE(ui.messages[0].box.defaultAccept);
+        EXPECT_EQ(QFileInfo(path("n.crpt2")).size() > 3, replace);
+        EXPECT_EQ(fake->callCount(TallyxMethod::FNConfirmNotificationRead), replace ? 1 : 0);
+    }
 }
 
 TEST_F(ArchivePage, NotificationFieldsAreReadOnlyWhenUsed)
@@ -381,6 +524,12 @@ public:
     {
         shownWhileRunning |= page && page->Running();
         return TRecordingUiServices::getSaveFileNameIn(parent, caption, dir, filter);
+    }
+    QString getSaveFileNameFiltered(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                                    QString& chosenFilter) override
+    {
+        shownWhileRunning |= page && page->Running();
+        return TRecordingUiServices::getSaveFileNameFiltered(parent, caption, dir, filter, chosenFilter);
     }
     void showInfo(QWidget* parent, const QString& caption, const QString& text) override
     {

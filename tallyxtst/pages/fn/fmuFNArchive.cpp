@@ -226,9 +226,20 @@ void TfmFNArchive::UpdateForm()
 
 void TfmFNArchive::StepProgress(int64_t position, int64_t maximum)
 {
+    if (maximum <= 0)
+        return;
     Progress->setValue(static_cast<int>(std::min<int64_t>(position, Progress->maximum())));
-    if (maximum > 0)
-        lblPercent->setText(QString("%1%").arg(PercentOf(position, maximum)));
+    lblPercent->setText(QString("%1%").arg(PercentOf(position, maximum)));
+}
+
+bool TfmFNArchive::WithExtension(QString& fileName, const QString& extension)
+{
+    if (QFileInfo(fileName).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return true;
+    fileName += "." + extension;
+    return !QFileInfo::exists(fileName) ||
+           Ui().confirm(this, GetResText("Подтверждение"),
+                        GetResText("Файл \"%1\" уже существует. Заменить его?").arg(fileName));
 }
 
 void TfmFNArchive::btnReadFNArchiveClick()
@@ -238,26 +249,22 @@ void TfmFNArchive::btnReadFNArchiveClick()
     const int first = seFirstDocumentNumber->value();
     const int last = seLastDocumentNumber->value();
     const QString proposed = QString::fromStdString(GetDefaultFileName(driver.SerialNumber(), first, last));
-    const QString chosen =
-        Ui().getSaveFileNameIn(this, GetResText("Сохранить архив ФН"), proposed,
-                               GetResText("Отчет о считывании ФД (*.crpt);;Отчет о считывании ФД (*.txt)"));
-    if (chosen.isEmpty())
+    // The chosen filter gives the format (its position: 0 the report, 1 text) and the extension.
+    const QString filter = GetResText("Отчет о считывании ФД (*.crpt);;Отчет о считывании ФД (*.txt)");
+    const QStringList filters = filter.split(";;");
+    QString chosenFilter;
+    QString fileName =
+        Ui().getSaveFileNameFiltered(this, GetResText("Сохранить архив ФН"), proposed, filter, chosenFilter);
+    if (fileName.isEmpty())
         return;
     if (last < first)
         throw std::runtime_error(
             GetResText("Номер последнего документа не может быть меньше номера первого документа").toStdString());
-    // The format follows the extension; without one the report format and its ".crpt" are used.
-    QString fileName = chosen;
-    const bool text = QFileInfo(chosen).suffix().compare("txt", Qt::CaseInsensitive) == 0;
-    if (!text && QFileInfo(chosen).suffix().compare("crpt", Qt::CaseInsensitive) != 0) {
-        fileName += ".crpt";
-        if (QFileInfo::exists(fileName) &&
-            !Ui().confirm(this, GetResText("Подтверждение"),
-                          GetResText("Файл \"%1\" уже существует. Заменить его?").arg(fileName)))
-            return;
-    }
+    const int archiveType = std::max<int>(0, static_cast<int>(filters.indexOf(chosenFilter)));
+    if (!WithExtension(fileName, DefaultSuffixOf(filters[archiveType])))
+        return;
     lblPercent->setText("0%");
-    Progress->setRange(0, last - first);
+    Progress->setRange(0, std::max(last - first, 1)); // a range of 0 would show a busy bar
     Progress->setValue(0);
     Check(driver.ResetECR());
     Check(driver.FNBeginReadArchive());
@@ -276,7 +283,7 @@ void TfmFNArchive::btnReadFNArchiveClick()
         }
     }
     driver.setFileName(fileName.toStdString());
-    driver.setFNArchiveType(text ? 1 : 0);
+    driver.setFNArchiveType(archiveType);
     driver.setMarkingOnly(chkIncludeMarkingOnly->isChecked());
     Check(driver.FNSaveArchive());
     Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("Файл успешно сохранен"));
@@ -290,19 +297,24 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
     TDriver& driver = Driver();
     Check(driver.FNBeginReadNotifications());
     Progress->setMinimum(0);
-    if (all)
+    if (all) {
+        // A count of 0 or less limits nothing: the reading goes on until the FN has no more.
         count = driver.NotificationCount();
-    else if (wantedFirst < driver.NotificationNumber())
-        count -= driver.NotificationNumber() - wantedFirst;
-    // No count ever means "all": nothing is read, nothing confirmed.
-    if (count <= 0) {
-        Ui().showInfo(this, QApplication::applicationDisplayName(),
-                      GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
-        return false;
+    } else {
+        if (wantedFirst < driver.NotificationNumber())
+            count -= driver.NotificationNumber() - wantedFirst;
+        // A range that holds nothing never turns into "all": nothing is read, nothing confirmed.
+        if (count <= 0) {
+            Ui().showInfo(this, QApplication::applicationDisplayName(),
+                          GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
+            return false;
+        }
     }
-    const int64_t maximum = count * 2;
+    FNotificationSteps = std::max<int64_t>(count, 0) * 2;
+    const int64_t maximum = FNotificationSteps;
     TRunGuard guard(btnStop, FRunning);
-    Progress->setMaximum(static_cast<int>(std::min<int64_t>(maximum, std::numeric_limits<int>::max())));
+    // An unknown count keeps the bar empty rather than busy.
+    Progress->setMaximum(static_cast<int>(std::clamp<int64_t>(maximum, 1, std::numeric_limits<int>::max())));
     int64_t position = 0;
     auto stopped = [this] {
         QApplication::processEvents();
@@ -314,7 +326,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
         if (all || read.number >= wantedFirst) {
             archive.Add(read.number, read.data);
             StepProgress(++position, maximum);
-            if (archive.Notifications.Count() >= count)
+            if (count > 0 && archive.Notifications.Count() >= count)
                 break;
         }
         if (FStopFlag)
@@ -328,7 +340,7 @@ void TfmFNArchive::ConfirmNotifications(const TFNNotificationArchive& archive)
 {
     TDriver& driver = Driver();
     const int total = archive.Notifications.Count();
-    const int64_t maximum = Progress->maximum();
+    const int64_t maximum = FNotificationSteps;
     int64_t position = Progress->value();
     // The file is complete; notifications left unconfirmed are exported again next time.
     auto partial = [total](int confirmed, const QString& reason) {
@@ -374,13 +386,8 @@ void TfmFNArchive::btnSaveNotificationsClick()
     QString fileName = Ui().getSaveFileNameIn(this, GetResText("Выгрузить уведомления"), proposed, "*.*");
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        fileName += ".crpt2";
-        if (QFileInfo::exists(fileName) &&
-            !Ui().confirm(this, GetResText("Подтверждение"),
-                          GetResText("Файл \"%1\" уже существует. Заменить его?").arg(fileName)))
-            return;
-    }
+    if (QFileInfo(fileName).suffix().isEmpty() && !WithExtension(fileName, "crpt2"))
+        return;
     archive->SaveToFile(fileName.toStdString());
     ConfirmNotifications(*archive);
     archive.reset();

@@ -49,6 +49,9 @@ private:
                               std::function<void()> body);
     void UpdateForm();
     void StepProgress(int64_t position, int64_t maximum);
+    // Appends "." + extension unless the name ends so; false when the operator keeps an
+    // existing file of the final name.
+    bool WithExtension(QString& fileName, const QString& extension);
     void btnReadFNArchiveClick();
     void btnSaveNotificationsClick();
     // Reads the wanted notifications into the archive; false when there is nothing to export.
@@ -57,6 +60,7 @@ private:
 
     std::atomic<bool> FStopFlag{false};
     bool FRunning = false;
+    int64_t FNotificationSteps = 0; // reading and confirming; 0 when the count is unknown
 };
 
 // "Arc_%.16d_%.2d_%.2d" of the serial number (trimmed, read as a 64-bit integer) and the range.
