@@ -250,6 +250,34 @@ TEST_F(FNDataPage, TlvButtons)
     EXPECT_EQ(memoText(page->Memo), "Тип документа: 3\nДлина док-та: 120");
 }
 
+TEST_F(FNDataPage, WholeTlvDocumentKeepsWhatWasReadAndEndsOnAnEmptyBlock)
+{
+    // Answers: {result, TLVData} per call, then 8.
+    auto script = [this](std::vector<std::pair<int, std::string>> answers) {
+        auto queue = std::make_shared<std::vector<std::pair<int, std::string>>>(std::move(answers));
+        auto index = std::make_shared<size_t>(0);
+        fake->onCall(TallyxMethod::FNReadFiscalDocumentTLV, [queue, index](TFakeTallyx& f) {
+            if (*index >= queue->size())
+                return 8;
+            const auto& [result, data] = (*queue)[(*index)++];
+            f.preset(TallyxProp::TLVData, data);
+            return result;
+        });
+    };
+    // A failing block keeps the blocks read before it; the result panel tells the error.
+    page->Memo->setPlainText("OLD");
+    script({{0, "\x01\x02"}, {0, "\xFF"}, {5, ""}});
+    page->btnReadFiscalDocumentTLV->click();
+    EXPECT_EQ(memoText(page->Memo), "01 02 FF ");
+    EXPECT_TRUE(errors().isEmpty());
+    // An empty TLVData ends the document: nothing after it is read.
+    script({{0, "\x0A"}, {0, ""}, {0, "\xFF"}});
+    const int before = fake->callCount(TallyxMethod::FNReadFiscalDocumentTLV);
+    page->btnReadFiscalDocumentTLV->click();
+    EXPECT_EQ(memoText(page->Memo), "0A ");
+    EXPECT_EQ(fake->callCount(TallyxMethod::FNReadFiscalDocumentTLV) - before, 2);
+}
+
 TEST_F(FNDataPage, DocumentTextButtonsShowNothingAfterAFailure)
 {
     set(TallyxProp::StringForPrinting, std::string("OLD TEXT"));

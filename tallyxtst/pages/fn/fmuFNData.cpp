@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -253,13 +254,13 @@ void TfmFNData::ReadFiscalDocumentTLV()
     Memo->clear();
     TDriver& driver = Driver();
     driver.setDocumentNumber(StrToInt(EditText(edtDocumentNumber)));
-    std::string text;
+    // Each block is shown as it is read, so a failing block keeps what came before it.
+    QTextCursor end(Memo->document());
+    end.movePosition(QTextCursor::End);
     for (int block = 0;; ++block) {
-        if (block >= MaxTLVBlocks) {
-            Memo->setPlainText(QString::fromStdString(text));
+        if (block >= MaxTLVBlocks)
             throw std::runtime_error(
                 GetResText("Документ не прочитан до конца: больше %1 блоков TLV").arg(MaxTLVBlocks).toStdString());
-        }
         const int result = driver.FNReadFiscalDocumentTLV();
         if (result == 8)
             break;
@@ -267,9 +268,8 @@ void TfmFNData::ReadFiscalDocumentTLV()
         const std::string data = driver.TLVData();
         if (data.empty())
             break;
-        text += StrToHex(data) + " ";
+        end.insertText(QString::fromStdString(StrToHex(data) + " "));
     }
-    Memo->setPlainText(QString::fromStdString(text));
 }
 
 void TfmFNData::PrintDocument(bool last)
