@@ -1,5 +1,7 @@
 // The marking-code pages (FFD 1.05 and 1.2) and the scanner service page.
 #include "PageFixture.h"
+#include "PageWidgets.h"
+#include "ReportText.h"
 #include "fmuFNKTN.h"
 #include "fmuFNKTN2.h"
 #include "fmuServiceKorvid.h"
@@ -364,6 +366,75 @@ TEST_F(MarkingPage, Ffd12ReadsAWholeNotificationAndItsChecksum)
     take();
     ktn2->btnFNConfirmNotificationRead->click();
     EXPECT_EQ(take(), (Trace{"NotificationNumber=12", "CheckSum=38306", "FNConfirmNotificationRead()"}));
+    // Confirming keeps the notification and its checksum shown, also when it fails.
+    EXPECT_EQ(memoText(ktn2->memResult), "Уведомление: 12\nCRC: 38306\nДанные:\n10 20 A2 95 05 06 07 FF");
+    fake->setResult(TallyxMethod::FNConfirmNotificationRead, 2);
+    ktn2->btnFNConfirmNotificationRead->click();
+    EXPECT_TRUE(memoText(ktn2->memResult).startsWith("Уведомление: 12\nCRC: 38306"));
+}
+
+TEST_F(MarkingPage, Ffd12NotificationAndExchangeReports)
+{
+    ktn2 = std::make_unique<TfmFNKTN2>();
+    set(TallyxProp::NotificationCount, 4);
+    set(TallyxProp::NotificationNumber, 3);
+    set(TallyxProp::NotificationSize, 10);
+    set(TallyxProp::DataOffset, 4);
+    set(TallyxProp::DataBlock, std::string("\x01\xAB"));
+    set(TallyxProp::MessageState, 1);
+    set(TallyxProp::MessageCount, 2);
+    set(TallyxProp::MessageNumber, 8);
+    set(TallyxProp::FreeMemorySize, 30);
+    set(TallyxProp::Date, 46000.0);
+    set(TallyxProp::Time, 0.5);
+    const QString when = QString::fromStdString(FormatDateTime(46000.5, SystemReportFormats()));
+    const struct
+    {
+        QPushButton* button;
+        TallyxMethod method;
+        const char* call;
+        QString shown;
+    } cases[] = {
+        {ktn2->btnFNBeginReadNotifications, TallyxMethod::FNBeginReadNotifications, "FNBeginReadNotifications()",
+         "Количество уведомлений    : 4\n"
+         "Номер первого уведомления : 3\n"
+         "Размер первого уведомления: 10"},
+        {ktn2->btnFNReadNotificationBlock, TallyxMethod::FNReadNotificationBlock, "FNReadNotificationBlock()",
+         "Номер текущего уведомления   : 3\n"
+         "Смещение текущего уведомления: 4\n"
+         "Размер текущего уведомления  : 10\n"
+         "Блок данных                  : \n"
+         "01 AB"},
+        {ktn2->btnFNGetKMServerExchangeStatus, TallyxMethod::FNGetKMServerExchangeStatus,
+         "FNGetKMServerExchangeStatus()",
+         "Состояние передачи уведомлений   : 1, начато чтение уведомления\n"
+         "Количество уведомлений в очереди : 2\n"
+         "Номер текущего уведомления       : 8\n"
+         "Дата и время текущего уведомления: " +
+             when +
+             "\n"
+             "Заполн. обл. хранения уведомлений  : 30%"},
+        {ktn2->btnFNMarkingClearBuffer, TallyxMethod::FNMarkingClearBuffer, "FNMarkingClearBuffer()", ""},
+    };
+    for (const auto& c : cases) {
+        ktn2->memResult->setPlainText("OLD");
+        take();
+        c.button->click();
+        EXPECT_EQ(memoText(ktn2->memResult), c.shown) << c.button->objectName().toStdString();
+        EXPECT_EQ(Only(take(), {"FN"}), Trace{c.call});
+        // A failing call clears the memo and shows nothing.
+        fake->setResult(c.method, 2);
+        ktn2->memResult->setPlainText("OLD");
+        c.button->click();
+        EXPECT_EQ(memoText(ktn2->memResult), "") << c.button->objectName().toStdString();
+        fake->setResult(c.method, 0);
+    }
+    // Only a time, on day 0, is still a date and time.
+    set(TallyxProp::Date, 0.0);
+    ktn2->btnFNGetKMServerExchangeStatus->click();
+    EXPECT_TRUE(memoText(ktn2->memResult)
+                    .contains("Дата и время текущего уведомления: " +
+                              QString::fromStdString(FormatDateTime(0.5, SystemReportFormats()))));
 }
 
 TEST_F(MarkingPage, Ffd12FailedNotificationReadsLeaveTheConfirmFieldsAlone)

@@ -391,7 +391,7 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
                                           [this] { btnReadNotificationClick(); });
     btnFNConfirmNotificationRead = AddDriverButton(buttons, "btnFNConfirmNotificationRead", "Подтвердить выгрузку",
                                                    "FNConfirmNotificationRead", [this] {
-                                                       memResult->clear();
+                                                       // The notification read just now stays shown.
                                                        TDriver& d = Driver();
                                                        const int number = StrToInt(EditText(edtNotificationNumber));
                                                        const int checkSum = StrToInt(EditText(edtCheckSum));
