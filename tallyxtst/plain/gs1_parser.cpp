@@ -105,8 +105,10 @@ int gs1_process_ai(int ai, const uint8_t* data, size_t len, size_t index, TMarki
     const auto offset = static_cast<int16_t>(index - 2);
     switch (ai) {
     case 0:
+        // kiz_id_offset keeps naming the GTIN when AI 01 came first.
         desc.is_sscc_present = 1;
-        desc.kiz_id_offset = offset;
+        if (!desc.is_gtin_present)
+            desc.kiz_id_offset = offset;
         break;
     case 1:
         desc.is_gtin_present = 1;

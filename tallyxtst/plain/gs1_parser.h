@@ -21,7 +21,7 @@ enum TMarkingTypeCode : int
 };
 
 // What parse_gs1 found. Every offset is the position of the element's first data character
-// minus 2; a flag is 1 when set.
+// minus 2; a flag is 1 when set. kiz_id_offset is that of AI 01 when the code has one, else of AI 00.
 struct TMarkingDesc
 {
     uint8_t is_gtin_present;
@@ -63,9 +63,9 @@ enum TGs1Result : int
 int parse_gs1(const uint8_t* data, size_t len, TMarkingDesc& desc);
 
 // The 14-digit GTIN of a marking code (UTF-8 text), or "" when it has none: the first 14
-// characters of a 29-character code, else the data of AI 01 when it holds 14 digits. A code
-// with AI 00 (SSCC) or without AI 01 has no GTIN. Characters above U+00FF never read as digits
-// or GS.
+// characters of a 29-character code, else the data of AI 01 when it holds 14 digits, wherever
+// an SSCC (AI 00) stands; a code without AI 01 has no GTIN. Characters above U+00FF never read
+// as digits or GS.
 std::string GetGTIN(const std::string& code);
 
 // Internal steps, open for the tests.

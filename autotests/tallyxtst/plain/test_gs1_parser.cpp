@@ -194,6 +194,20 @@ TEST(Gs1Parser, GtinOnlyFromTheDataOfAi01)
          ""},
         {"EAN-13 is not a marking code", "4607012345678", ""},
         {"GTIN after another element", "21S1" + GS + "0104607012345678", "04607012345678"},
+        // An SSCC beside the GTIN, in either order, never takes its place.
+        {"SSCC after the GTIN",
+         "0104601234567893"
+         "00046012345000000012",
+         "04601234567893"},
+        {"SSCC before the GTIN",
+         "00046012345000000012"
+         "0104601234567893",
+         "04601234567893"},
+        {"SSCC after a serial after the GTIN",
+         "0104601234567893"
+         "21ABC" +
+             GS + "00046012345000000012",
+         "04601234567893"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetGTIN(c.code), c.gtin) << c.what;
