@@ -5,6 +5,7 @@
 #include "UiServices.h"
 #include "untUtil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,6 +43,15 @@ TReportFormats SystemReportFormats()
         return DateTimeToQDateTime(value).time().toString(timeFormat).toStdString();
     };
     return formats;
+}
+
+void SetButtonFaceColour(QWidget* edit, bool buttonFace)
+{
+    const QPalette standard = QApplication::palette(edit);
+    QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, standard.color(group, buttonFace ? QPalette::Button : QPalette::Base));
+    edit->setPalette(palette);
 }
 
 int ReportMemoWidth(const QPlainTextEdit* memo, int lineChars)

@@ -56,6 +56,10 @@ TKeyFilterValidator* SetKeyFilter(QLineEdit* edit, const QString& allowed, int m
 QLineEdit* CreateEdit(QWidget* parent, const QString& text, int maxLength = 0);
 std::string EditText(const QLineEdit* edit);
 
+// Paints an edit's field with the button-face colour (a read-only or disabled field) or, when
+// buttonFace is false, with the window colour again.
+void SetButtonFaceColour(QWidget* edit, bool buttonFace);
+
 // A combo box whose rows carry codes.
 using TCodeRows = std::vector<std::pair<const char*, int>>;
 void FillCodeCombo(QComboBox* combo, const TCodeRows& rows);

@@ -96,12 +96,19 @@ TEST_F(RNMPage, GeneratesWithoutTheRegisterAndReadsTheSerial)
     QTest::keyClicks(page.edtSerial, "123");
     EXPECT_EQ(page.edtNumber->text(), "1");
     take();
+    // No driver call, yet the operation bracket clears and refreshes the result panel.
+    std::vector<TChangeType> changes;
+    PageNotifier().OnChange = [&](QObject*, TChangeType type) { changes.push_back(type); };
     page.btnOpenDrawer->click();
+    PageNotifier().OnChange = nullptr;
+    EXPECT_EQ(changes, (std::vector<TChangeType>{ctStart, ctStop}));
     EXPECT_EQ(take(), Trace{});
     EXPECT_EQ(page.edtRNM->text().toStdString(), CalcRNM("1", "12", "123"));
     EXPECT_TRUE(page.edtRNM->text().startsWith("0000000001"));
     EXPECT_EQ(page.edtRNM->text().size(), 16);
     EXPECT_TRUE(page.edtRNM->isReadOnly());
+    EXPECT_EQ(page.edtRNM->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(page.edtINN->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     // A factory number longer than 20 characters from the register is cut for the check value.
     set(TallyxProp::SerialNumber, std::string("1234567890123456789012"));
     page.btnGetSerial->click();

@@ -33,15 +33,15 @@ TfmRNM::TfmRNM(QWidget* owner) : TPage(owner)
     SetKeyFilter(edtSerial, kDigitsAndPoint, 20);
     edtRNM = AddRow(fields, "РНМ:", "edtRNM", CreateEdit(fields, ""));
     edtRNM->setReadOnly(true);
-    edtRNM->setBackgroundRole(QPalette::Button);
+    SetButtonFaceColour(edtRNM, true);
     layout->addWidget(fields);
 
     auto* buttons = new QWidget(this);
     buttons->setObjectName("pnlButtons");
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    // No driver call: the result panel keeps the last operation's outcome.
-    btnOpenDrawer = AddLocalButton(buttons, "btnOpenDrawer", N_("Сгенерировать РНМ"), "", [this] {
+    // No driver call, yet the operation bracket: the result panel is cleared and refreshed.
+    btnOpenDrawer = AddDriverButton(buttons, "btnOpenDrawer", "Сгенерировать РНМ", "", [this] {
         edtRNM->setText(
             QString::fromStdString(GenerateRNM(EditText(edtNumber), EditText(edtINN), EditText(edtSerial))));
     });

@@ -113,7 +113,7 @@ void TfmFNKTN::cbMarkingTypeChange()
     const int code = SelectedCode(cbMarkingType);
     const bool gtin = code == kMarkingGS1DataMatrix;
     edtGTIN->setEnabled(gtin);
-    edtGTIN->setBackgroundRole(gtin ? QPalette::Base : QPalette::Button);
+    SetButtonFaceColour(edtGTIN, !gtin);
     lblDataInfo->setText(GetResText(dataInfo(code)));
 }
 
