@@ -83,7 +83,10 @@ void TBrowseFolderDlg::SetComputers(const QStringList& names)
 {
     lstComputers->clear();
     lstComputers->addItems(names);
-    const auto found = lstComputers->findItems(FInitialName, Qt::MatchFixedString);
+    // A name kept from before may lack the ".local" that the list's names carry.
+    auto found = lstComputers->findItems(FInitialName, Qt::MatchFixedString);
+    if (found.isEmpty())
+        found = lstComputers->findItems(FInitialName + ".local", Qt::MatchFixedString);
     if (!FInitialName.isEmpty() && !found.isEmpty()) {
         QSignalBlocker block(lstComputers);
         lstComputers->setCurrentItem(found.first());
@@ -103,8 +106,9 @@ void TBrowseFolderDlg::startBrowse()
         if (error == QProcess::FailedToStart)
             emit computersListed();
     });
-    // Parsable output, terminate after the cached list, no local services twice.
-    FBrowse->start(program, {"-p", "-t", "-k", "_workstation._tcp"});
+    // Services of every type (-a) resolved to their hosts (-r), parsable output (-p), ending when
+    // the list is more or less complete (-t), types as announced (-k, --no-db-lookup).
+    FBrowse->start(program, {"-a", "-r", "-p", "-t", "-k"});
     QTimer::singleShot(kBrowseTimeoutMs, FBrowse, [this] {
         if (FBrowse->state() != QProcess::NotRunning)
             FBrowse->kill();
@@ -114,7 +118,7 @@ void TBrowseFolderDlg::startBrowse()
 void TBrowseFolderDlg::browseFinished()
 {
     QStringList names;
-    for (const std::string& name : ParseAvahiWorkstations(FBrowse->readAllStandardOutput().toStdString()))
+    for (const std::string& name : ParseAvahiHosts(FBrowse->readAllStandardOutput().toStdString()))
         names << QString::fromStdString(name);
     SetComputers(names);
     emit computersListed();

@@ -14,9 +14,9 @@ class QProcess;
 // The dialog has no help button, whatever helpContext says.
 bool BrowseComputer(QWidget* parent, QString& computerName, const QString& prompt, int helpContext);
 
-// The browse dialog: the names the local network announces over DNS-SD (_workstation._tcp,
-// through avahi-browse when it is installed) and an editable name. Without Avahi the list
-// stays empty and a name can still be typed.
+// The browse dialog: the hosts the local network announces over DNS-SD under any service type,
+// by their names that resolve ("kassa-1.local", through avahi-browse when it is installed), and
+// an editable name. Without Avahi the list stays empty and a name can still be typed.
 class TBrowseFolderDlg : public QDialog
 {
     Q_OBJECT

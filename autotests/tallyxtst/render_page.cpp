@@ -7,6 +7,7 @@
 #include "LangUtils.h"
 #include "PageList.h"
 #include "fmuAbout.h"
+#include "fmuDump.h"
 #include "fmuExpayments.h"
 #include "fmuMain.h"
 #include "fmuReasonCodes.h"
@@ -20,21 +21,45 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// The dialogs of the program, by class.
-std::unique_ptr<QWidget> createDialog(const QString& className)
+// The dump viewer with 300 bytes of a counting dump.
+QWidget* createDumpViewer()
 {
-    const std::pair<const char*, std::function<QWidget*()>> dialogs[] = {
+    std::string dump;
+    for (int i = 0; i < 300; ++i)
+        dump += static_cast<char>(i);
+    auto* viewer = new TfmDump;
+    viewer->SetDump(dump, {7, "RAM"});
+    return viewer;
+}
+
+struct TDialogEntry
+{
+    const char* className;
+    std::function<QWidget*()> create;
+};
+
+// The dialogs of the program, by class.
+const std::vector<TDialogEntry>& Dialogs()
+{
+    static const std::vector<TDialogEntry> dialogs = {
         {"TfmReasonCodes", [] { return new TfmReasonCodes; }},
         {"TfmExPayments", [] { return new TfmExPayments; }},
         {"TfmAbout", [] { return new TfmAbout; }},
         {"TDriverSettingsDialog", [] { return new TDriverSettingsDialog(Driver().control()); }},
+        {"TfmDump", createDumpViewer},
     };
-    for (const auto& [name, create] : dialogs)
-        if (className == name)
-            return std::unique_ptr<QWidget>(create());
+    return dialogs;
+}
+
+std::unique_ptr<QWidget> createDialog(const QString& className)
+{
+    for (const TDialogEntry& dialog : Dialogs())
+        if (className == dialog.className)
+            return std::unique_ptr<QWidget>(dialog.create());
     return nullptr;
 }
 
@@ -52,13 +77,14 @@ int main(int argc, char* argv[])
     parser.addOption({"list", "List the page classes."});
     parser.process(app);
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));
+    BindCatalogue("TallyxTst"); // the dialogs are shown without the main window, which binds it too
 
     if (parser.isSet("list")) {
         for (const TPageGroup& group : PageGroups())
             for (const TPageEntry& page : group.pages)
                 std::printf("%s\t%s\n", page.className, page.caption);
-        for (const char* dialog : {"TfmReasonCodes", "TfmExPayments", "TfmAbout", "TDriverSettingsDialog"})
-            std::printf("%s\t(dialog)\n", dialog);
+        for (const TDialogEntry& dialog : Dialogs())
+            std::printf("%s\t(dialog)\n", dialog.className);
         return 0;
     }
     if (std::unique_ptr<QWidget> dialog = createDialog(parser.value("class"))) {

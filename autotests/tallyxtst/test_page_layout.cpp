@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "UiServices.h"
 #include "fmuAbout.h"
+#include "fmuDump.h"
 #include "fmuExpayments.h"
 #include "fmuMain.h"
 #include "fmuReasonCodes.h"
@@ -17,9 +18,11 @@
 #include "untDriver.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -173,3 +176,28 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogLayout,
                                                           return new TDriverSettingsDialog(control);
                                                       }}),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+// The dump viewer at the size it opens with: all 16 byte columns inside the grid, each wide
+// enough for its widest text (the grid measures the visible rows: a dump of every byte value).
+TEST(DumpViewerLayout, ShowsAllSixteenColumnsWhole)
+{
+    TRecordingUiServices ui;
+    SetUiServices(&ui);
+    std::string dump;
+    for (int i = 0; i < 256; ++i)
+        dump += static_cast<char>(i);
+    TfmDump viewer;
+    viewer.SetDump(dump, {7, "RAM"});
+    viewer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.size(), QSize(480, 400));
+    EXPECT_TRUE(LayoutChecks::Problems(&viewer).isEmpty()) << joined(LayoutChecks::Problems(&viewer)).toStdString();
+    QTableWidget* grid = viewer.Grid;
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    for (int c = 0; c <= 16; ++c) {
+        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width()) << c;
+        EXPECT_GE(grid->columnWidth(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c)) << c;
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << c;
+    }
+    SetUiServices(nullptr);
+}

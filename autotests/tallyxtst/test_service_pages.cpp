@@ -596,22 +596,30 @@ TEST(ServiceManager, StateFromSystemctl)
     SetSystemctlProgram({});
 }
 
-TEST(BrowseComputer, ListsAnnouncedNamesAndReturnsTheChoice)
+TEST(BrowseComputer, ListsEveryAnnouncedHostAndReturnsTheChoice)
 {
     QTemporaryDir dir;
+    // Hosts that offer other services than a workstation's are listed too, each once.
     TBrowseFolderDlg::SetAvahiBrowseProgram(
         writeScript(dir, "avahi-browse",
-                    "echo '+;eth0;IPv4;kassa-2 [00:11:22:33:44:55];_workstation._tcp;local'\n"
-                    "echo '+;eth0;IPv4;kassa-1 [00:11:22:33:44:56];_workstation._tcp;local'\n"));
+                    "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+                    "echo '+;eth0;IPv4;kassa-2;_ssh._tcp;local'\n"
+                    "echo '=;eth0;IPv4;kassa-2;_ssh._tcp;local;kassa-2.local;10.0.0.2;22;'\n"
+                    "echo '=;eth0;IPv4;Files on kassa-1;_smb._tcp;local;kassa-1.local;10.0.0.1;445;'\n"
+                    "echo '=;eth0;IPv6;Files on kassa-1;_smb._tcp;local;kassa-1.local;fe80::1;445;'\n"));
     {
         TBrowseFolderDlg dialog(nullptr, "Выберите компьютер", "KASSA-1");
         QSignalSpy listed(&dialog, &TBrowseFolderDlg::computersListed);
         ASSERT_TRUE(listed.wait(5000));
+        QFile args(dir.filePath("avahi-browse.args"));
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(args.readAll(), "-a\n-r\n-p\n-t\n-k\n");
         ASSERT_EQ(dialog.lstComputers->count(), 2);
-        EXPECT_EQ(dialog.lstComputers->currentItem()->text(), "kassa-1");
+        ASSERT_NE(dialog.lstComputers->currentItem(), nullptr); // a name kept without ".local"
+        EXPECT_EQ(dialog.lstComputers->currentItem()->text(), "kassa-1.local");
         EXPECT_EQ(dialog.FolderName(), "KASSA-1"); // the typed name is kept until one is chosen
         dialog.lstComputers->setCurrentRow(1);
-        EXPECT_EQ(dialog.FolderName(), "kassa-2");
+        EXPECT_EQ(dialog.FolderName(), "kassa-2.local");
         EXPECT_EQ(dialog.buttons->button(QDialogButtonBox::Help), nullptr);
         EXPECT_EQ(dialog.buttons->buttons().size(), 2);
     }

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -39,6 +40,12 @@ protected:
         page.btnOpenPort->click();
         ASSERT_NE(page.ListeningPort(), 0);
     }
+    void connectClient(QTcpSocket& client)
+    {
+        client.setProxy(QNetworkProxy::NoProxy);
+        client.connectToHost(QHostAddress::LocalHost, page.ListeningPort());
+        ASSERT_TRUE(client.waitForConnected(2000));
+    }
     // Sends the pieces one receive at a time: each is read before the next goes out.
     void sendPieces(QTcpSocket& client, const std::vector<QByteArray>& pieces)
     {
@@ -61,9 +68,7 @@ TEST_F(TillwatchPage, TcpLinesSplitAcrossReceivesAreReassembled)
 {
     open(false);
     QTcpSocket client;
-    client.setProxy(QNetworkProxy::NoProxy);
-    client.connectToHost(QHostAddress::LocalHost, page.ListeningPort());
-    ASSERT_TRUE(client.waitForConnected(2000));
+    ASSERT_NO_FATAL_FAILURE(connectClient(client));
     sendPieces(client, {"AB", "C\r", "\nD\r\n", "E"});
     ASSERT_TRUE(waitFor([&] { return page.LineCount() == 2; }));
     EXPECT_EQ(memoText(page.Memo), "ABC\nD"); // no empty line from the split CR LF
@@ -71,6 +76,64 @@ TEST_F(TillwatchPage, TcpLinesSplitAcrossReceivesAreReassembled)
     client.disconnectFromHost(); // the unfinished line arrives with the close
     ASSERT_TRUE(waitFor([&] { return page.LineCount() == 3; }));
     EXPECT_EQ(memoText(page.Memo), "ABC\nD\nE");
+}
+
+TEST_F(TillwatchPage, ATcpLineWithoutItsEndIsShownAfterTheQuietTime)
+{
+    open(false);
+    QTcpSocket client;
+    ASSERT_NO_FATAL_FAILURE(connectClient(client));
+    ui.clock = 1000;
+    client.write("KKT;0001;Z-REPORT;no line end");
+    ASSERT_TRUE(client.waitForBytesWritten(2000));
+    ASSERT_TRUE(waitFor([&] { return page.QuietTimer->isActive(); })); // read, and held back
+    ui.clock += TfmTillwatch::kQuietMs - 1;
+    ASSERT_TRUE(QMetaObject::invokeMethod(page.QuietTimer, "timeout"));
+    EXPECT_EQ(page.LineCount(), 0);
+    ui.clock += 1;
+    ASSERT_TRUE(QMetaObject::invokeMethod(page.QuietTimer, "timeout"));
+    EXPECT_EQ(page.LineCount(), 1);
+    EXPECT_EQ(memoText(page.Memo), "KKT;0001;Z-REPORT;no line end");
+    EXPECT_FALSE(page.QuietTimer->isActive());
+    // Its line end comes later: no empty line; what follows is a line of its own.
+    client.write("\r\nnext\r\n");
+    ASSERT_TRUE(waitFor([&] { return page.LineCount() == 2; }));
+    EXPECT_EQ(memoText(page.Memo), "KKT;0001;Z-REPORT;no line end\nnext");
+}
+
+TEST_F(TillwatchPage, ALineOfExactlyTheHeldSizeComesOutAsOneLine)
+{
+    open(false);
+    QTcpSocket client;
+    ASSERT_NO_FATAL_FAILURE(connectClient(client));
+    const QByteArray line(static_cast<qsizetype>(TLineAssembler::kDefaultMaxPending), 'x');
+    client.write(line + "\r\nnext\r\n");
+    ASSERT_TRUE(waitFor([&] { return page.LineCount() == 2; }));
+    EXPECT_EQ(memoText(page.Memo), QString(line) + "\nnext");
+}
+
+TEST_F(TillwatchPage, ALoneLineEndFirstShowsOneEmptyLine)
+{
+    QTemporaryDir dir;
+    open(true);
+    QUdpSocket sender;
+    sender.setProxy(QNetworkProxy::NoProxy);
+    for (const bool cleared : {false, true}) {
+        if (cleared)
+            page.btnClear->click();
+        const int64_t before = page.LineCount();
+        sender.writeDatagram("\r\n", QHostAddress::LocalHost, page.ListeningPort());
+        ASSERT_TRUE(waitFor([&] { return page.LineCount() == before + 1; }));
+        ui.saveFileName = dir.filePath(cleared ? "cleared" : "first");
+        page.btnSaveData->click();
+        QFile saved(ui.saveFileName + ".txt");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), "\r\n"); // one line, as counted
+        sender.writeDatagram("A\r\n", QHostAddress::LocalHost, page.ListeningPort());
+        ASSERT_TRUE(waitFor([&] { return page.LineCount() == before + 2; }));
+        EXPECT_EQ(memoText(page.Memo), "\nA");
+        EXPECT_EQ(page.Memo->blockCount(), 2);
+    }
 }
 
 TEST_F(TillwatchPage, UdpDatagramsCountTheirLinesAndCp866IsConverted)
@@ -131,9 +194,7 @@ TEST_F(TillwatchPage, AnEndlessTcpLineIsKeptInBoundedPieces)
 {
     open(false);
     QTcpSocket client;
-    client.setProxy(QNetworkProxy::NoProxy);
-    client.connectToHost(QHostAddress::LocalHost, page.ListeningPort());
-    ASSERT_TRUE(client.waitForConnected(2000));
+    ASSERT_NO_FATAL_FAILURE(connectClient(client));
     const QByteArray chunk(16 * 1024, 'x');
     for (int i = 0; i < 8; ++i)
         client.write(chunk);

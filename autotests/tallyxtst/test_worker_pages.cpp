@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(WorkerPages, ConnectionTestChoosesItsRequestEachRound)
+TEST_F(WorkerPages, ConnectionTestChoosesItsRequestEachRoundAndShowsItsOwnFigures)
 {
     TfmConnectionTest page;
     struct Case
@@ -62,25 +62,29 @@ TEST_F(WorkerPages, ConnectionTestChoosesItsRequestEachRound)
         bool fm, shortStatus;
         TallyxMethod request;
         Trace start;
+        std::vector<int> results; // the last request fails and stops the run
     } cases[] = {
-        {false, false, TallyxMethod::GetDeviceMetrics, {"CheckFMConnection=False", "StatusCommand=2"}},
-        {false, true, TallyxMethod::GetShortECRStatus, {"CheckFMConnection=False", "StatusCommand=1"}},
-        {true, true, TallyxMethod::FNGetStatus, {"CheckFMConnection=True", "StatusCommand=1"}},
+        {false, false, TallyxMethod::GetDeviceMetrics, {"CheckFMConnection=False", "StatusCommand=2"}, {0, 0, 0, 4}},
+        {false, true, TallyxMethod::GetShortECRStatus, {"CheckFMConnection=False", "StatusCommand=1"}, {0, 5}},
+        {true, true, TallyxMethod::FNGetStatus, {"CheckFMConnection=True", "StatusCommand=1"}, {0, 0, 0, 0, 0, 6}},
     };
     for (const Case& c : cases) {
         page.chkCheckFM->setChecked(c.fm);
         page.chkUseShortStatus->setChecked(c.shortStatus);
         page.chbStopOnError->setChecked(true);
-        fake->setResults(c.request, {0, 0, 0, 4}); // the 4th request fails and stops the run
+        fake->setResults(c.request, c.results);
         take();
         button(page, "btnStart")->click();
         ASSERT_TRUE(waitIdle(page));
         Trace trace = take();
         EXPECT_EQ(Trace(trace.begin(), trace.begin() + 2), c.start);
-        EXPECT_EQ(Only(trace, {TallyxMethodName(c.request)}).size(), 4u);
+        EXPECT_EQ(Only(trace, {TallyxMethodName(c.request)}).size(), c.results.size());
         EXPECT_EQ(trace.back(), "Disconnect()");
-        EXPECT_EQ(page.RepCount(), 4);
+        EXPECT_EQ(page.RepCount(), static_cast<int64_t>(c.results.size()));
         EXPECT_EQ(page.ErrCount(), 1);
+        // A run shorter than a timer tick shows its own counters, not those of the run before.
+        EXPECT_EQ(page.lblRepCount->text(), QString::number(c.results.size()));
+        EXPECT_EQ(page.lblErrCount->text(), "1");
         fake->setResults(c.request, {0});
     }
 }

@@ -1,7 +1,7 @@
 #include "AvahiNames.h"
 
-#include <algorithm>
 #include <cctype>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -25,21 +25,13 @@ std::vector<std::string> splitFields(const std::string& line)
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// " [01:23:45:67:89:ab]" at the end of a workstation name.
-std::string stripMacSuffix(const std::string& name)
+// Host names compare as DNS names do: ASCII letters without regard to case.
+std::string lowerAscii(std::string text)
 {
-    const size_t open = name.rfind(" [");
-    if (open == std::string::npos || name.back() != ']')
-        return name;
-    const std::string mac = name.substr(open + 2, name.size() - open - 3);
-    if (mac.size() != 17)
-        return name;
-    for (size_t i = 0; i < mac.size(); ++i) {
-        const bool ok = (i % 3 == 2) ? mac[i] == ':' : std::isxdigit(static_cast<unsigned char>(mac[i])) != 0;
-        if (!ok)
-            return name;
-    }
-    return name.substr(0, open);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 } // namespace
@@ -66,22 +58,22 @@ std::string UnescapeAvahiName(const std::string& text)
     return out;
 }
 
-std::vector<std::string> ParseAvahiWorkstations(const std::string& output)
+std::vector<std::string> ParseAvahiHosts(const std::string& output)
 {
-    std::vector<std::string> names;
+    // "=;interface;protocol;name;type;domain;host name;address;port;txt"
+    constexpr size_t kHostField = 6;
+    std::map<std::string, std::string> hosts; // by the lower-case name: the first spelling seen
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const auto fields = splitFields(line);
-        if (fields.size() < 4 || (fields[0] != "+" && fields[0] != "="))
-            continue;
-        const std::string name = stripMacSuffix(UnescapeAvahiName(fields[3]));
-        if (!name.empty())
-            names.push_back(name);
+        if (fields.size() > kHostField && fields[0] == "=" && !fields[kHostField].empty())
+            hosts.emplace(lowerAscii(fields[kHostField]), fields[kHostField]);
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::string> names;
+    for (const auto& [key, name] : hosts)
+        names.push_back(name);
     return names;
 }

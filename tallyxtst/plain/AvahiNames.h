@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-// The computer names in the parsable output of `avahi-browse -p -t -k _workstation._tcp`:
-// the service name of every "+" or "=" line, its \DDD escapes decoded and the trailing
-// " [xx:xx:xx:xx:xx:xx]" of the workstation service removed; each name once, sorted.
-std::vector<std::string> ParseAvahiWorkstations(const std::string& output);
+// The hosts in the parsable, resolved output of `avahi-browse -a -r -p -t -k`: the host name of
+// every "=" line (a name that resolves, such as "kassa-1.local"), whatever service it offers;
+// each host once (names compare without regard to case), sorted.
+std::vector<std::string> ParseAvahiHosts(const std::string& output);
 
 // A service name of avahi-browse's parsable output with its \DDD (decimal) escapes decoded.
 std::string UnescapeAvahiName(const std::string& text);

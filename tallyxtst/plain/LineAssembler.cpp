@@ -1,8 +1,19 @@
 #include "LineAssembler.h"
 
-std::vector<std::string> TLineAssembler::Add(std::string_view data)
+void TLineAssembler::HandOut(std::vector<std::string>& lines, bool ended)
+{
+    // The end of a line already handed out in full closes it without an empty line.
+    if (!(ended && FHandedOut && FPending.empty()))
+        lines.push_back(std::move(FPending));
+    FPending.clear();
+    FHandedOut = !ended;
+}
+
+std::vector<std::string> TLineAssembler::Add(std::string_view data, uint32_t nowMs)
 {
     std::vector<std::string> lines;
+    if (!data.empty())
+        FLastDataMs = nowMs;
     for (const char c : data) {
         if (c == '\n' && FAfterCR) { // the LF of a CR LF
             FAfterCR = false;
@@ -10,22 +21,29 @@ std::vector<std::string> TLineAssembler::Add(std::string_view data)
         }
         FAfterCR = c == '\r';
         if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(FPending));
-            FPending.clear();
+            HandOut(lines, true);
             continue;
         }
         FPending.push_back(c);
-        if (FPending.size() >= FMaxPending) {
-            lines.push_back(std::move(FPending));
-            FPending.clear();
-        }
+        if (FPending.size() >= FMaxPending)
+            HandOut(lines, false);
     }
     return lines;
 }
 
+bool TLineAssembler::TakeQuietLine(uint32_t nowMs, uint32_t quietMs, std::string& line)
+{
+    if (FPending.empty() || nowMs - FLastDataMs < quietMs)
+        return false;
+    std::vector<std::string> lines;
+    HandOut(lines, false);
+    line = std::move(lines.front());
+    return true;
+}
+
 bool TLineAssembler::Flush(std::string& line)
 {
-    FAfterCR = false;
+    FHandedOut = false;
     if (FPending.empty())
         return false;
     line = std::move(FPending);

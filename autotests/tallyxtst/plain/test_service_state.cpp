@@ -45,20 +45,23 @@ TEST(ServiceState, UnitNames)
     EXPECT_EQ(ServiceUnitName("a.socket"), "a.socket");
 }
 
-TEST(AvahiNames, WorkstationNamesFromParsableOutput)
+TEST(AvahiNames, EveryResolvedHostOnceWhateverItsService)
 {
     const std::string output =
-        "+;eth0;IPv6;kassa-1 [00:11:22:33:44:55];_workstation._tcp;local\n"
         "+;eth0;IPv4;kassa-1 [00:11:22:33:44:55];_workstation._tcp;local\n"
-        "+;wlan0;IPv4;Office\\032PC\\0592 [aa:bb:cc:dd:ee:ff];_workstation._tcp;local\n"
-        "-;eth0;IPv4;gone [00:11:22:33:44:66];_workstation._tcp;local\n"
-        "=;eth0;IPv4;server [01:02:03:04:05:06];_workstation._tcp;local;server.local;10.0.0.2;9;\n"
-        "+;eth0;IPv4;odd [not a mac];_workstation._tcp;local\n"
-        "Failed to create client object: Daemon not running\n"
-        "+;short\n";
-    const std::vector<std::string> expected = {"Office PC;2", "kassa-1", "odd [not a mac]", "server"};
-    EXPECT_EQ(ParseAvahiWorkstations(output), expected);
-    EXPECT_TRUE(ParseAvahiWorkstations("").empty());
+        "=;eth0;IPv6;kassa-1 [00:11:22:33:44:55];_workstation._tcp;local;kassa-1.local;fe80::1;9;\n"
+        "=;eth0;IPv4;Office\\032PC;_smb._tcp;local;office-pc.local;10.0.0.7;445;\n"
+        "=;eth0;IPv4;Printer;_ipp._tcp;local;printer.local;10.0.0.9;631;\"txtvers=1\" \"a;b\"\r\n"
+        "=;wlan0;IPv4;SSH on kassa-1;_ssh._tcp;local;Kassa-1.local;10.0.0.5;22;\n"
+        "=;eth0;IPv4;kassa-1 [00:11:22:33:44:55];_workstation._tcp;local;kassa-1.local;10.0.0.5;9;\n"
+        "-;eth0;IPv4;gone;_ssh._tcp;local\n"
+        "=;eth0;IPv4;no host;_ssh._tcp;local;;10.0.0.8;22;\n"
+        "=;eth0;IPv4;cut short;_ssh._tcp;local\n"
+        "Failed to resolve service 'x' of type '_ssh._tcp' in domain 'local': Timeout reached\n"
+        "=;short\n";
+    const std::vector<std::string> expected = {"kassa-1.local", "office-pc.local", "printer.local"};
+    EXPECT_EQ(ParseAvahiHosts(output), expected);
+    EXPECT_TRUE(ParseAvahiHosts("").empty());
 }
 
 TEST(AvahiNames, Unescape)

@@ -180,6 +180,41 @@ TEST(LineAssembler, AnEndlessLineIsHandedOutInBoundedPieces)
     EXPECT_EQ(lines.Add("\n"), Lines{"ij"});
 }
 
+TEST(LineAssembler, ALineHandedOutBeforeItsEndAddsNoEmptyLine)
+{
+    TLineAssembler lines(4);
+    EXPECT_EQ(lines.Add("abcd"), Lines{"abcd"}); // exactly one full piece
+    EXPECT_TRUE(lines.Add("\r").empty());
+    EXPECT_TRUE(lines.Add("\n").empty());
+    EXPECT_EQ(lines.Add("\r\n"), Lines{""}); // a blank line after it is a line of its own
+    EXPECT_EQ(lines.Add("abcd\nx\n"), (Lines{"abcd", "x"}));
+    EXPECT_EQ(lines.Add("abcdefgh\r\n"), (Lines{"abcd", "efgh"}));
+}
+
+TEST(LineAssembler, AnUnfinishedLineComesOutAfterTheQuietTime)
+{
+    TLineAssembler lines;
+    std::string line;
+    EXPECT_TRUE(lines.Add("KKT;0001", 1000).empty());
+    EXPECT_FALSE(lines.TakeQuietLine(1199, 200, line));
+    EXPECT_TRUE(lines.Add(";Z", 1100).empty()); // more data: the quiet time starts again
+    EXPECT_FALSE(lines.TakeQuietLine(1299, 200, line));
+    ASSERT_TRUE(lines.TakeQuietLine(1300, 200, line));
+    EXPECT_EQ(line, "KKT;0001;Z");
+    EXPECT_FALSE(lines.TakeQuietLine(9000, 200, line)); // nothing left
+    EXPECT_TRUE(lines.Add("\r\n", 9000).empty());       // its line end adds no empty line
+    EXPECT_TRUE(lines.Add("abc", 9100).empty());
+    ASSERT_TRUE(lines.TakeQuietLine(9300, 200, line));
+    EXPECT_EQ(lines.Add("def\rA\r", 9400), (Lines{"def", "A"})); // the rest comes as a line of its own
+    EXPECT_FALSE(lines.TakeQuietLine(9900, 200, line));
+    EXPECT_TRUE(lines.Add("\n", 9900).empty()); // the LF of a CR LF split by a quiet time
+
+    TLineAssembler wrap; // the tick count wraps
+    EXPECT_TRUE(wrap.Add("w", 0xFFFFFF80u).empty());
+    EXPECT_FALSE(wrap.TakeQuietLine(0x47, 200, line));
+    EXPECT_TRUE(wrap.TakeQuietLine(0x48, 200, line));
+}
+
 TEST(LineAssembler, CountTextLinesAsAStringList)
 {
     EXPECT_EQ(CountTextLines(""), 0u);

@@ -213,6 +213,7 @@ void TfmConnectionTest::Finish()
     FRunning = false;
     FWorkerCount.reset();
     ApplyRunState();
+    TimerTimer(); // the final counters, also of a run shorter than one tick
 }
 
 void TfmConnectionTest::TimerTimer()

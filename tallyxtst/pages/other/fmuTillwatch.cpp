@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
@@ -56,6 +57,10 @@ TfmTillwatch::TfmTillwatch(QWidget* owner) : TPage(owner)
     Memo->setMaximumBlockCount(kMaxMemoLines);
     layout->addWidget(Memo, 1);
     layout->addWidget(CreateControls());
+    QuietTimer = new QTimer(this);
+    QuietTimer->setObjectName("QuietTimer");
+    QuietTimer->setInterval(static_cast<int>(kQuietMs / 4));
+    connect(QuietTimer, &QTimer::timeout, this, [this] { QuietTimerTimer(); });
     TranslatePage();
 }
 
@@ -109,7 +114,7 @@ QWidget* TfmTillwatch::CreateControls()
     btnOpenPort = AddLocalButton(panel, "btnOpenPort", "Открыть порт", "", [this] { btnOpenPortClick(); });
     btnClosePort = AddLocalButton(panel, "btnClosePort", "Закрыть порт", "", [this] { btnClosePortClick(); });
     btnClosePort->setEnabled(false);
-    btnClear = AddLocalButton(panel, "btnClear", "Очистить", "", [this] { Memo->clear(); });
+    btnClear = AddLocalButton(panel, "btnClear", "Очистить", "", [this] { btnClearClick(); });
     btnSaveData = AddLocalButton(panel, "btnSaveData", "Сохранить", "", [this] { btnSaveDataClick(); });
     chbShowData = new QCheckBox("Отображать данные", panel);
     chbShowData->setObjectName("chbShowData");
@@ -184,6 +189,12 @@ void TfmTillwatch::CloseClients()
     }
 }
 
+void TfmTillwatch::btnClearClick()
+{
+    Memo->clear();
+    FBlankLineShown = false;
+}
+
 void TfmTillwatch::ClientConnected()
 {
     while (QTcpSocket* socket = FTCPServer->nextPendingConnection()) {
@@ -200,9 +211,25 @@ void TfmTillwatch::ClientData(QTcpSocket* socket)
         return;
     // TCP is a stream: a receive may end inside a line, or between the CR and the LF.
     const QByteArray data = socket->readAll();
-    std::vector<std::string> lines = it->second.Add(std::string_view(data.constData(), data.size()));
+    std::vector<std::string> lines = it->second.Add(std::string_view(data.constData(), data.size()), Ui().tickCount());
     if (!lines.empty())
         ServerData(lines);
+    if (it->second.PendingSize() > 0 && !QuietTimer->isActive())
+        QuietTimer->start();
+}
+
+void TfmTillwatch::QuietTimerTimer()
+{
+    bool pending = false;
+    const uint32_t now = Ui().tickCount();
+    for (auto& [socket, assembler] : FClients) {
+        std::string line;
+        if (assembler.TakeQuietLine(now, kQuietMs, line))
+            ServerData({line});
+        pending = pending || assembler.PendingSize() > 0;
+    }
+    if (!pending)
+        QuietTimer->stop();
 }
 
 void TfmTillwatch::ClientClosed(QTcpSocket* socket)
@@ -240,7 +267,11 @@ void TfmTillwatch::ServerData(const std::vector<std::string>& lines)
         QStringList texts;
         for (const std::string& line : lines)
             texts << GetLineData(line);
-        Memo->appendPlainText(texts.join('\n'));
+        QString text = texts.join('\n');
+        if (FBlankLineShown && Memo->document()->isEmpty())
+            text.prepend('\n'); // below the empty line shown before
+        Memo->appendPlainText(text);
+        FBlankLineShown = Memo->document()->isEmpty();
     }
     FLineCount += static_cast<int64_t>(lines.size());
     lblLineCount->setText(QString::number(FLineCount));
@@ -255,7 +286,7 @@ void TfmTillwatch::btnSaveDataClick()
         name += ".txt";
     std::vector<std::string> lines;
     const QString text = Memo->toPlainText();
-    if (!text.isEmpty())
+    if (!text.isEmpty() || FBlankLineShown)
         for (const QString& line : text.split('\n'))
             lines.push_back(line.toStdString());
     // The file is 8-bit text: characters that code page 1251 lacks are written as "?".

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -41,9 +42,14 @@ public:
     QCheckBox* chbShowData;
     QCheckBox* chbCP866;
     QLabel* lblLineCount;
+    // Looks for TCP lines that waited out the quiet time; runs while one is unfinished.
+    QTimer* QuietTimer;
 
     // The memo keeps at most this many lines; older lines leave at the top.
     static constexpr int kMaxMemoLines = 100000;
+    // A TCP line without its line end is shown after this many milliseconds without more data
+    // (measured on the tick count of the user-interface services).
+    static constexpr uint32_t kQuietMs = 200;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,15 +64,19 @@ private:
     void ClientConnected();
     void ClientData(QTcpSocket* socket);
     void ClientClosed(QTcpSocket* socket);
+    void QuietTimerTimer();
     void DatagramsArrived();
     // Shows and counts received lines (raw bytes without their line ends).
     void ServerData(const std::vector<std::string>& lines);
     QString GetLineData(const std::string& line) const;
     void CloseClients();
+    void btnClearClick();
 
     QTcpServer* FTCPServer = nullptr;
     QUdpSocket* FUDPServer = nullptr;
     bool FFontSet = false;
+    // The memo shows one received empty line, which its empty document cannot tell from none.
+    bool FBlankLineShown = false;
     std::map<QTcpSocket*, TLineAssembler> FClients;
     int64_t FLineCount = 0;
 };

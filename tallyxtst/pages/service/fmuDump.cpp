@@ -8,9 +8,11 @@
 #include "fmuMain.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -40,13 +42,14 @@ TfmDump::TfmDump(QWidget* owner) : TBaseForm(owner)
     Grid->setObjectName("Grid");
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(18);
-    Grid->horizontalHeader()->setDefaultSectionSize(20);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Fixed pitch: every byte's two digits take the same room, so all 16 columns fit.
+    Grid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Grid->horizontalHeader()->setMinimumSectionSize(1);
     QStringList header{QString()};
     for (int i = 0; i < 16; ++i)
         header << QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
     Grid->setHorizontalHeaderLabels(header);
-    Grid->setColumnWidth(0, 60);
     layout->addWidget(Grid, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddLocalButton(this, "btnSave", "Сохранить", "", [this] { Save(); }));
@@ -61,6 +64,19 @@ TfmDump::TfmDump(QWidget* owner) : TBaseForm(owner)
     TranslateComponent(this);
 }
 
+void TfmDump::FitColumns()
+{
+    // Every column as wide as its texts; the dialog widens only when 16 byte columns need more.
+    Grid->resizeColumnsToContents();
+    Grid->setColumnWidth(0, qMax(60, Grid->columnWidth(0)));
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = Grid->horizontalHeader()->length() + 2 * Grid->frameWidth() +
+                       Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) + margins.left() +
+                       margins.right();
+    if (needed > width())
+        resize(needed, height());
+}
+
 void TfmDump::SetDump(const std::string& dump, const TDeviceRec& device)
 {
     FDump = dump;
@@ -72,6 +88,7 @@ void TfmDump::SetDump(const std::string& dump, const TDeviceRec& device)
         for (int c = 0; c < 16; ++c)
             Grid->setItem(r, c + 1, new QTableWidgetItem(QString::fromStdString(rows[r].Cells[c])));
     }
+    FitColumns();
 }
 
 void TfmDump::Save()

@@ -27,6 +27,8 @@ public:
     QTableWidget* Grid;
 
 private:
+    void FitColumns();
+
     std::string FDump; // raw bytes
     TDeviceRec FDevice;
 };
