@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -214,4 +215,33 @@ TEST(ServerCommandLine, RegisterAndUnregisterWithoutStarting)
     settings = allSettings(home.path());
     EXPECT_FALSE(settings.contains("LocalServer32")) << settings.toStdString();
     EXPECT_FALSE(settings.contains("LaunchPermission")) << settings.toStdString();
+}
+
+// The developer tool draws every dialog it lists (the README names TfmReasonCodes and
+// TDriverSettingsDialog) on the simulated register.
+TEST(DeveloperTools, TheWizardRendererDrawsEveryDialogItLists)
+{
+    QTemporaryDir home;
+    QProcess list;
+    list.start(KESTREL_RENDER_BIN, {"--list"});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    QStringList dialogs;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+        if (line.endsWith("\t(dialog)"))
+            dialogs << line.section('\t', 0, 0);
+    EXPECT_TRUE(dialogs.contains("TfmReasonCodes")) << dialogs.join(' ').toStdString();
+    EXPECT_TRUE(dialogs.contains("TDriverSettingsDialog")) << dialogs.join(' ').toStdString();
+    for (const QString& dialog : dialogs) {
+        SCOPED_TRACE(dialog.toStdString());
+        const QString png = home.filePath(dialog + ".png");
+        QProcess render;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TALLYX_DRIVER", "sim");
+        render.setProcessEnvironment(env);
+        render.start(KESTREL_RENDER_BIN, {"--class", dialog, "--out", png});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        EXPECT_EQ(render.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(render.exitCode(), 0);
+        EXPECT_FALSE(QImage(png).isNull());
+    }
 }
