@@ -185,6 +185,7 @@ private:
     // Raw
     int exchangeBytes();
 
+    // One method on FProperties; call holds the lock.
     int run(TallyxMethod method);
 
     // Members the model serves by name, whether or not the member list declares them yet.

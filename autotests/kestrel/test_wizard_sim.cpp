@@ -312,7 +312,7 @@ TEST_F(WizardOnSim, TheEthernetCheckReachesAFixedAddressJustWritten)
     EXPECT_EQ(WalkJob("TfmConnectDevice"), (Names{"TfmEthernetParams", "TfmCheckEthernet", "TfmOFDExchangeState",
                                                   "TfmFinalMessage", "TfmConnectDevice"}));
     ExpectNoErrors();
-    EXPECT_EQ(PageOf<TfmCheckEthernet>()->Task().State().Text(),
+    EXPECT_EQ(PageOf<TfmCheckEthernet>()->Task().State().Text().toStdString(),
               "Связь успешно установлена: 10.1.2.3:7790\r\nНажмите \"Далее\"");
     EXPECT_EQ(Cell(16, 1), TVariant(1));
     EXPECT_EQ(Cell(21, 4), TVariant(7790));
