@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -22,9 +23,23 @@ void onTerminationSignal(int signal)
 
 } // namespace
 
-void HandleTerminationSignals(std::function<void()> onSignal)
+void CatchTerminationSignals()
 {
     if (gSignalPipe[0] >= 0 || ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void HandleTerminationSignals(std::function<void()> onSignal)
+{
+    CatchTerminationSignals();
+    static bool handled = false;
+    if (gSignalPipe[0] < 0 || std::exchange(handled, true))
         return;
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
@@ -33,12 +48,6 @@ void HandleTerminationSignals(std::function<void()> onSignal)
         for (ssize_t i = 0; i < count; ++i)
             onSignal();
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
 }
 
 void CloseAllWindowsAndQuit()

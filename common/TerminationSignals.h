@@ -4,7 +4,10 @@
 
 // SIGTERM, SIGINT and SIGHUP end the program the way closing its main window does: the signal
 // handler only writes to a pipe, and the event loop then calls onSignal once per signal.
-// Call once, after the application object exists.
+// Call CatchTerminationSignals first in main(), before the application object and the windows
+// exist, so that a signal during start-up is kept until the event loop runs.
+void CatchTerminationSignals();
+// Call once, after the application object exists (catches the signals first when not yet).
 void HandleTerminationSignals(std::function<void()> onSignal);
 // What the desktop programs do on such a signal: close every window (an open dialog answers
 // as by Escape), then leave the event loop.

@@ -8,7 +8,9 @@
 
 int main(int argc, char* argv[])
 {
+    CatchTerminationSignals();
     QApplication app(argc, argv);
+    HandleTerminationSignals(CloseAllWindowsAndQuit);
     QApplication::setApplicationName("Kestrel");
     SetupApplicationLocale("RU");
     InstallDriverSettingsDialog();
@@ -16,6 +18,5 @@ int main(int argc, char* argv[])
     TfmReasonCodes reasonCodes(nullptr, TfmReasonCodes::TMode::Plain);
     fmReasonCodes = &reasonCodes;
     mainWindow.show();
-    HandleTerminationSignals(CloseAllWindowsAndQuit);
     return app.exec();
 }

@@ -45,8 +45,12 @@ void reportListenFailure(const QString& error)
 
 int main(int argc, char** argv)
 {
+    CatchTerminationSignals();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // A signal ends the server without the question a close asks while clients are connected:
+    // exit(), as quit() closes the windows first and the window would ask.
+    HandleTerminationSignals([] { QCoreApplication::exit(0); });
     SetupApplicationLocale("RU");
     try {
         BindCatalogue("Lodestar");
@@ -82,9 +86,6 @@ int main(int argc, char** argv)
         fmMain.Start(settingsArgs);
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             fmMain.ShowSettings();
-        // A signal ends the server without the question a close asks while clients are connected:
-        // exit(), as quit() closes the windows first and the window would ask.
-        HandleTerminationSignals([] { QCoreApplication::exit(0); });
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(QApplication::activeWindow(), GetResText(kLodestarTitle), QString::fromUtf8(e.what()));

@@ -105,9 +105,7 @@ constexpr TallyxProp kPayments[] = {
 
 } // namespace
 
-TSimTallyx::TSimTallyx() : TSimTallyx(kSeed) {}
-
-TSimTallyx::TSimTallyx(const std::string& seedText)
+TSimRegister::TSimRegister(const std::string& seedText)
 {
     seed(seedText);
     bindNamedMethods();
@@ -116,33 +114,22 @@ TSimTallyx::TSimTallyx(const std::string& seedText)
 // ---------------------------------------------------------------------------------------------
 // Seed
 
-void TSimTallyx::seed(const std::string& text)
+void TSimRegister::seed(const std::string& text)
 {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line))
         seedLine(line);
-    FShiftOpened = now();
+    FShiftOpened = clockNow();
     seedHistory();
 }
 
-void TSimTallyx::seedLine(const std::string& line)
+void TSimRegister::seedLine(const std::string& line)
 {
     std::istringstream in(line);
     std::string what;
     in >> what;
-    if (what == "prop") {
-        std::string name;
-        in >> name;
-        TallyxProp p;
-        if (!TallyxPropByName(name, p))
-            return;
-        const std::string value = restOfLine(in);
-        if (value == "true" || value == "false")
-            FValues[p] = TVariant(value == "true");
-        else
-            FValues[p] = TVariant(value);
-    } else if (what == "param") {
+    if (what == "param") {
         int number = 0;
         std::string kind;
         in >> number >> kind;
@@ -193,7 +180,7 @@ void TSimTallyx::seedLine(const std::string& line)
     }
 }
 
-void TSimTallyx::seedState(const std::string& key, const std::string& value)
+void TSimRegister::seedState(const std::string& key, const std::string& value)
 {
     int64_t n = 0;
     const bool isNumber = parseInt(value, n);
@@ -223,11 +210,11 @@ void TSimTallyx::seedState(const std::string& key, const std::string& value)
 
 // The documents an FN in fiscal mode holds at the start: the registration report, then
 // receipts of the current shift a minute apart, all sent to the OFD.
-void TSimTallyx::seedHistory()
+void TSimRegister::seedHistory()
 {
     if (FPhase == kPhaseReady || FHistory <= 0)
         return;
-    const double start = now();
+    const double start = clockNow();
     TRegistration r;
     r.inn = trim(cellText(18, 1, 2));
     r.rnm = trim(cellText(18, 1, 3));
@@ -264,36 +251,38 @@ void TSimTallyx::seedHistory()
 // ---------------------------------------------------------------------------------------------
 // Plumbing
 
-TVariant TSimTallyx::get(TallyxProp p)
+TVariant TSimProperties::get(TallyxProp p) const
 {
-    auto it = FValues.find(p);
-    return it == FValues.end() ? TVariant() : it->second;
+    auto it = values.find(p);
+    return it == values.end() ? TVariant() : it->second;
 }
 
-void TSimTallyx::set(TallyxProp p, const TVariant& value)
+void TSimProperties::set(TallyxProp p, const TVariant& value)
 {
     if (p == TallyxProp::ValueOfFieldString)
-        FLastValueIsString = true;
+        lastValueIsString = true;
     else if (p == TallyxProp::ValueOfFieldInteger)
-        FLastValueIsString = false;
-    FValues[p] = value;
+        lastValueIsString = false;
+    values[p] = value;
 }
 
+TVariant TSimRegister::get(TallyxProp p) const { return FProperties->get(p); }
+
 // Members that other parts of the member list may or may not declare.
-void TSimTallyx::putNamed(const char* name, const TVariant& value)
+void TSimRegister::putNamed(const char* name, const TVariant& value)
 {
     TallyxProp p;
     if (TallyxPropByName(name, p))
         put(p, value);
 }
 
-TVariant TSimTallyx::getNamed(const char* name)
+TVariant TSimRegister::getNamed(const char* name)
 {
     TallyxProp p;
     return TallyxPropByName(name, p) ? get(p) : TVariant();
 }
 
-double TSimTallyx::now() const
+double TSimRegister::clockNow() const
 {
     const std::time_t t = std::time(nullptr) + static_cast<std::time_t>(FClockOffset);
     std::tm tm{};
@@ -304,7 +293,42 @@ double TSimTallyx::now() const
     return static_cast<double>(days) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / kSecondsPerDay;
 }
 
-void TSimTallyx::connect()
+int TSimRegister::call(TSimProperties& properties, TallyxMethod method)
+{
+    std::lock_guard lock(FMutex);
+    FProperties = &properties;
+    const int code = run(method);
+    FProperties = nullptr;
+    return code;
+}
+
+void TSimRegister::setClockOffset(int64_t seconds)
+{
+    std::lock_guard lock(FMutex);
+    FClockOffset = seconds;
+}
+
+int64_t TSimRegister::clockOffset()
+{
+    std::lock_guard lock(FMutex);
+    return FClockOffset;
+}
+
+double TSimRegister::now()
+{
+    std::lock_guard lock(FMutex);
+    return clockNow();
+}
+
+bool TSimRegister::answersAt(const std::string& address, int port)
+{
+    std::lock_guard lock(FMutex);
+    const std::string own = std::to_string(cell(16, 1, 3).toInt()) + "." + std::to_string(cell(16, 1, 4).toInt()) +
+                            "." + std::to_string(cell(16, 1, 5).toInt()) + "." + std::to_string(cell(16, 1, 6).toInt());
+    return own == address && cell(21, 1, 4).toInt() == port;
+}
+
+void TSimRegister::connect()
 {
     put(TallyxProp::Connected, true);
     put(TallyxProp::UDescription, FModelName);
@@ -313,7 +337,7 @@ void TSimTallyx::connect()
     put(TallyxProp::ModelParamCount, static_cast<int>(FParams.size()));
 }
 
-std::string TSimTallyx::describe(int code) const
+std::string TSimRegister::describe(int code) const
 {
     switch (code) {
     case 0: return "Ошибок нет";
@@ -330,7 +354,7 @@ std::string TSimTallyx::describe(int code) const
     }
 }
 
-void TSimTallyx::finish(TallyxMethod method, int code)
+void TSimRegister::finish(TallyxMethod method, int code)
 {
     const int command = 0x10 + static_cast<int>(method);
     put(TallyxProp::ResultCode, code);
@@ -346,20 +370,20 @@ void TSimTallyx::finish(TallyxMethod method, int code)
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-TSimTallyx::TTable* TSimTallyx::table(int number)
+TSimRegister::TTable* TSimRegister::table(int number)
 {
     auto it = FTables.find(number);
     return it == FTables.end() ? nullptr : &it->second;
 }
 
-const TSimTallyx::TField* TSimTallyx::field(TTable& t, int number)
+const TSimRegister::TField* TSimRegister::field(TTable& t, int number)
 {
     if (number < 1 || number > static_cast<int>(t.fields.size()) || t.fields[number - 1].name.empty())
         return nullptr;
     return &t.fields[static_cast<size_t>(number - 1)];
 }
 
-TVariant TSimTallyx::cell(int number, int row, int index)
+TVariant TSimRegister::cell(int number, int row, int index)
 {
     TTable* t = table(number);
     const TField* f = t ? field(*t, index) : nullptr;
@@ -371,13 +395,13 @@ TVariant TSimTallyx::cell(int number, int row, int index)
     return f->isString ? TVariant(std::string()) : TVariant(int64_t(0));
 }
 
-void TSimTallyx::setCell(int number, int row, int index, const TVariant& value)
+void TSimRegister::setCell(int number, int row, int index, const TVariant& value)
 {
     if (TTable* t = table(number); t && field(*t, index))
         t->cells[{row, index}] = value;
 }
 
-int TSimTallyx::tableStruct()
+int TSimRegister::tableStruct()
 {
     TTable* t = table(prop(TallyxProp::TableNumber));
     if (!t)
@@ -388,7 +412,7 @@ int TSimTallyx::tableStruct()
     return 0;
 }
 
-int TSimTallyx::fieldStruct()
+int TSimRegister::fieldStruct()
 {
     TTable* t = table(prop(TallyxProp::TableNumber));
     const TField* f = t ? field(*t, prop(TallyxProp::FieldNumber)) : nullptr;
@@ -402,7 +426,7 @@ int TSimTallyx::fieldStruct()
     return 0;
 }
 
-int TSimTallyx::readTable()
+int TSimRegister::readTable()
 {
     const int number = prop(TallyxProp::TableNumber), row = prop(TallyxProp::RowNumber);
     TTable* t = table(number);
@@ -419,7 +443,7 @@ int TSimTallyx::readTable()
     return 0;
 }
 
-int TSimTallyx::writeTable()
+int TSimRegister::writeTable()
 {
     const int number = prop(TallyxProp::TableNumber), row = prop(TallyxProp::RowNumber),
               index = prop(TallyxProp::FieldNumber);
@@ -429,15 +453,15 @@ int TSimTallyx::writeTable()
         return kNoSuchTableOrField;
     fieldStruct();
     if (f->isString) {
-        const std::string text = FLastValueIsString ? get(TallyxProp::ValueOfFieldString).toString()
-                                                    : get(TallyxProp::ValueOfFieldInteger).toString();
+        const std::string text = FProperties->lastValueIsString ? get(TallyxProp::ValueOfFieldString).toString()
+                                                                : get(TallyxProp::ValueOfFieldInteger).toString();
         if (charCount(text) > static_cast<size_t>(f->size))
             return kBadParameter;
         t->cells[{row, index}] = text;
         return 0;
     }
     int64_t value = 0;
-    if (FLastValueIsString) {
+    if (FProperties->lastValueIsString) {
         if (!parseInt(get(TallyxProp::ValueOfFieldString).toString(), value))
             return kBadParameter;
     } else {
@@ -452,7 +476,7 @@ int TSimTallyx::writeTable()
     return 0;
 }
 
-int TSimTallyx::readModelParamValue()
+int TSimRegister::readModelParamValue()
 {
     auto it = FParams.find(prop(TallyxProp::ModelParamNumber));
     if (it == FParams.end())
@@ -462,7 +486,7 @@ int TSimTallyx::readModelParamValue()
     return 0;
 }
 
-int TSimTallyx::readModelParamByIndex()
+int TSimRegister::readModelParamByIndex()
 {
     const int index = prop(TallyxProp::ModelParamIndex);
     if (index < 0 || index >= static_cast<int>(FParams.size()))
@@ -477,7 +501,7 @@ int TSimTallyx::readModelParamByIndex()
 // ---------------------------------------------------------------------------------------------
 // Clock and status
 
-int TSimTallyx::ecrMode() const
+int TSimRegister::ecrMode() const
 {
     if (FReceipt)
         return 8;
@@ -486,7 +510,7 @@ int TSimTallyx::ecrMode() const
     return shiftOver24Hours() ? 3 : 2;
 }
 
-void TSimTallyx::fillStatus(bool full)
+void TSimRegister::fillStatus(bool full)
 {
     const int mode = ecrMode();
     put(TallyxProp::ECRMode, mode);
@@ -508,7 +532,7 @@ void TSimTallyx::fillStatus(bool full)
     put(TallyxProp::OperatorNumber, 30);
     if (!full)
         return;
-    const double t = now();
+    const double t = clockNow();
     put(TallyxProp::Date, std::floor(t));
     put(TallyxProp::Time, t - std::floor(t));
     put(TallyxProp::SessionNumber, FShiftOpen ? FShiftNumber - 1 : FShiftNumber);
@@ -521,25 +545,25 @@ void TSimTallyx::fillStatus(bool full)
     put(TallyxProp::FreeRecordInFM, 2100);
 }
 
-int TSimTallyx::setDate()
+int TSimRegister::setDate()
 {
     FPendingDate = std::floor(get(TallyxProp::Date).toDouble());
     return 0;
 }
 
-int TSimTallyx::confirmDate()
+int TSimRegister::confirmDate()
 {
     if (!FPendingDate)
         return kNotInThisMode;
-    FClockOffset += static_cast<int64_t>(std::llround((*FPendingDate - std::floor(now())) * kSecondsPerDay));
+    FClockOffset += static_cast<int64_t>(std::llround((*FPendingDate - std::floor(clockNow())) * kSecondsPerDay));
     FPendingDate.reset();
     return 0;
 }
 
-int TSimTallyx::setTime()
+int TSimRegister::setTime()
 {
     const double value = get(TallyxProp::Time).toDouble();
-    const double wanted = value - std::floor(value), current = now() - std::floor(now());
+    const double wanted = value - std::floor(value), current = clockNow() - std::floor(clockNow());
     FClockOffset += static_cast<int64_t>(std::llround((wanted - current) * kSecondsPerDay));
     return 0;
 }
@@ -547,11 +571,11 @@ int TSimTallyx::setTime()
 // ---------------------------------------------------------------------------------------------
 // Shift and receipts
 
-bool TSimTallyx::shiftOver24Hours() const { return FShiftOpen && now() - FShiftOpened > 1.0; }
+bool TSimRegister::shiftOver24Hours() const { return FShiftOpen && clockNow() - FShiftOpened > 1.0; }
 
 // What every fiscal operation needs: an FN in fiscal mode and a shift under 24 hours, opened on
 // the first operation when it is closed.
-int TSimTallyx::checkCanSell()
+int TSimRegister::checkCanSell()
 {
     if (FPhase != kPhaseFiscal)
         return kFNStateError;
@@ -560,7 +584,7 @@ int TSimTallyx::checkCanSell()
     return FShiftOpen ? 0 : openShift();
 }
 
-int TSimTallyx::openShift()
+int TSimRegister::openShift()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -570,7 +594,7 @@ int TSimTallyx::openShift()
         return kNotInThisMode;
     FShiftOpen = true;
     ++FShiftNumber;
-    FShiftOpened = now();
+    FShiftOpened = clockNow();
     FShiftReceipts = 0;
     TDocument doc;
     doc.session = FShiftNumber;
@@ -579,7 +603,7 @@ int TSimTallyx::openShift()
     return 0;
 }
 
-int TSimTallyx::closeShift()
+int TSimRegister::closeShift()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -595,7 +619,7 @@ int TSimTallyx::closeShift()
     return 0;
 }
 
-int TSimTallyx::openCheck(int type)
+int TSimRegister::openCheck(int type)
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -607,7 +631,7 @@ int TSimTallyx::openCheck(int type)
     return 0;
 }
 
-int TSimTallyx::operation()
+int TSimRegister::operation()
 {
     if (!FReceipt) {
         if (const int code = openCheck(receiptTypeOf(prop(TallyxProp::CheckType))))
@@ -622,7 +646,7 @@ int TSimTallyx::operation()
     return 0;
 }
 
-int TSimTallyx::subTotal()
+int TSimRegister::subTotal()
 {
     if (!FReceipt)
         return kNotInThisMode;
@@ -630,7 +654,7 @@ int TSimTallyx::subTotal()
     return 0;
 }
 
-int TSimTallyx::closeCheck()
+int TSimRegister::closeCheck()
 {
     if (!FReceipt)
         return kNotInThisMode;
@@ -650,13 +674,13 @@ int TSimTallyx::closeCheck()
     return 0;
 }
 
-int TSimTallyx::cancelCheck()
+int TSimRegister::cancelCheck()
 {
     FReceipt.reset();
     return 0;
 }
 
-int TSimTallyx::correctionReceipt()
+int TSimRegister::correctionReceipt()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -674,7 +698,7 @@ int TSimTallyx::correctionReceipt()
 // ---------------------------------------------------------------------------------------------
 // FN documents
 
-uint32_t TSimTallyx::fiscalSign(int number, double dateTime) const
+uint32_t TSimRegister::fiscalSign(int number, double dateTime) const
 {
     // FNV-1a over the FN, the number and the second of the document.
     uint32_t hash = 2166136261u;
@@ -685,13 +709,13 @@ uint32_t TSimTallyx::fiscalSign(int number, double dateTime) const
     return hash % 4000000000u + 100000000u;
 }
 
-int TSimTallyx::addDocument(int type) { return addDocument(type, TDocument()); }
+int TSimRegister::addDocument(int type) { return addDocument(type, TDocument()); }
 
-int TSimTallyx::addDocument(int type, TDocument doc)
+int TSimRegister::addDocument(int type, TDocument doc)
 {
     doc.number = FDocuments.empty() ? 1 : FDocuments.back().number + 1;
     doc.type = type;
-    doc.dateTime = now();
+    doc.dateTime = clockNow();
     doc.sign = fiscalSign(doc.number, doc.dateTime);
     doc.sent = false;
     FDocuments.push_back(doc);
@@ -700,33 +724,33 @@ int TSimTallyx::addDocument(int type, TDocument doc)
     return doc.number;
 }
 
-void TSimTallyx::reportDocument(const TDocument& doc)
+void TSimRegister::reportDocument(const TDocument& doc)
 {
     put(TallyxProp::DocumentNumber, doc.number);
     put(TallyxProp::FiscalSign, TVariant(static_cast<int64_t>(doc.sign)));
     put(TallyxProp::FiscalSignAsString, std::to_string(doc.sign));
 }
 
-int TSimTallyx::unsentCount() const
+int TSimRegister::unsentCount() const
 {
     return static_cast<int>(
         std::count_if(FDocuments.begin(), FDocuments.end(), [](const TDocument& d) { return !d.sent; }));
 }
 
-const TSimTallyx::TDocument* TSimTallyx::firstUnsent() const
+const TSimRegister::TDocument* TSimRegister::firstUnsent() const
 {
     auto it = std::find_if(FDocuments.begin(), FDocuments.end(), [](const TDocument& d) { return !d.sent; });
     return it == FDocuments.end() ? nullptr : &*it;
 }
 
-int TSimTallyx::fnStatus()
+int TSimRegister::fnStatus()
 {
     put(TallyxProp::FNLifeState, FPhase);
     put(TallyxProp::FNCurrentDocument, FReceipt ? (FReceipt->correction ? 20 : 4) : FFNCurrentDocument);
     put(TallyxProp::FNDocumentData, FReceipt && FReceipt->items > 0 ? 1 : 0);
     put(TallyxProp::FNSessionState, FShiftOpen ? 1 : 0);
     put(TallyxProp::FNWarningFlags, 0);
-    const double t = FDocuments.empty() ? now() : FDocuments.back().dateTime;
+    const double t = FDocuments.empty() ? clockNow() : FDocuments.back().dateTime;
     put(TallyxProp::Date, std::floor(t));
     put(TallyxProp::Time, t - std::floor(t));
     put(TallyxProp::SerialNumber, FFNSerial);
@@ -734,14 +758,14 @@ int TSimTallyx::fnStatus()
     return 0;
 }
 
-const TSimTallyx::TDocument* TSimTallyx::document(int number) const
+const TSimRegister::TDocument* TSimRegister::document(int number) const
 {
     auto it =
         std::find_if(FDocuments.begin(), FDocuments.end(), [number](const TDocument& d) { return d.number == number; });
     return it == FDocuments.end() ? nullptr : &*it;
 }
 
-int TSimTallyx::fnFindDocument()
+int TSimRegister::fnFindDocument()
 {
     const TDocument* found = document(prop(TallyxProp::DocumentNumber));
     if (!found)
@@ -773,7 +797,7 @@ int TSimTallyx::fnFindDocument()
 }
 
 // The text of the receipt's QR code.
-int TSimTallyx::fnReadBarcode()
+int TSimRegister::fnReadBarcode()
 {
     const TDocument* it = document(prop(TallyxProp::DocumentNumber));
     if (!it)
@@ -795,7 +819,7 @@ int TSimTallyx::fnReadBarcode()
 
 // The queue as the FN reports it. It is sent before the next query by the register itself
 // when its network is on (table 21, field 3), else by the driver's own exchange when that runs.
-int TSimTallyx::fnExchangeStatus()
+int TSimRegister::fnExchangeStatus()
 {
     const int count = unsentCount();
     const TDocument* first = firstUnsent();
@@ -814,7 +838,7 @@ int TSimTallyx::fnExchangeStatus()
     return 0;
 }
 
-int TSimTallyx::fnFiscalizationResult(int index)
+int TSimRegister::fnFiscalizationResult(int index)
 {
     if (index < 1 || index > static_cast<int>(FRegistrations.size()))
         return kNoData;
@@ -836,7 +860,7 @@ int TSimTallyx::fnFiscalizationResult(int index)
     return 0;
 }
 
-int TSimTallyx::beginRegistration()
+int TSimRegister::beginRegistration()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -846,7 +870,7 @@ int TSimTallyx::beginRegistration()
 }
 
 // A fresh FN put in: the next factory number, no documents, ready for fiscalisation.
-void TSimTallyx::swapInNewFN()
+void TSimRegister::swapInNewFN()
 {
     std::string serial = FFNSerial;
     for (auto it = serial.rbegin(); it != serial.rend(); ++it) {
@@ -867,7 +891,7 @@ void TSimTallyx::swapInNewFN()
 // Registration (report type 0), registration with a new FN (1) and a change of the
 // registration parameters (2). Registering on an FN that is not ready for it stands for
 // putting in a fresh FN first.
-int TSimTallyx::buildRegistration(bool reregistration)
+int TSimRegister::buildRegistration(bool reregistration)
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -907,7 +931,7 @@ int TSimTallyx::buildRegistration(bool reregistration)
     return 0;
 }
 
-int TSimTallyx::closeFiscalMode()
+int TSimRegister::closeFiscalMode()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -920,7 +944,7 @@ int TSimTallyx::closeFiscalMode()
     return 0;
 }
 
-int TSimTallyx::calculationReport()
+int TSimRegister::calculationReport()
 {
     if (FReceipt)
         return kReceiptOpen;
@@ -941,7 +965,7 @@ int TSimTallyx::calculationReport()
 // ---------------------------------------------------------------------------------------------
 // Raw
 
-int TSimTallyx::exchangeBytes()
+int TSimRegister::exchangeBytes()
 {
     // Echo the command code with a zero error byte.
     const std::string command = HexToStr(get(TallyxProp::TransferBytes).toString());
@@ -991,7 +1015,7 @@ std::string moneyText(int64_t sum)
 
 // The document as the FN gives it out: its date (1012), number (1040), fiscal sign (1077),
 // shift (1038) and, for receipts, the operation (1054) and total (1020).
-std::string TSimTallyx::documentTLV(const TDocument& d) const
+std::string TSimRegister::documentTLV(const TDocument& d) const
 {
     std::string out;
     appendTLV(out, 1012, IntToBin(std::llround((d.dateTime - 25569.0) * kSecondsPerDay), 4));
@@ -1006,7 +1030,7 @@ std::string TSimTallyx::documentTLV(const TDocument& d) const
     return out;
 }
 
-std::string TSimTallyx::documentText(const TDocument& d) const
+std::string TSimRegister::documentText(const TDocument& d) const
 {
     static const char* const operations[] = {"", "ПРИХОД", "ВОЗВРАТ ПРИХОДА", "РАСХОД", "ВОЗВРАТ РАСХОДА"};
     std::string text = std::string(documentTitle(d.type)) + "\r\n";
@@ -1019,7 +1043,7 @@ std::string TSimTallyx::documentText(const TDocument& d) const
 }
 
 // Registers first..last answer their caption and value, the ones after them 51.
-int TSimTallyx::readRegister(const char* nameProp, const char* valueProp, int first, int last, const char* caption)
+int TSimRegister::readRegister(const char* nameProp, const char* valueProp, int first, int last, const char* caption)
 {
     TallyxProp registerNumber;
     if (!TallyxPropByName("RegisterNumber", registerNumber))
@@ -1036,7 +1060,7 @@ int TSimTallyx::readRegister(const char* nameProp, const char* valueProp, int fi
     return 0;
 }
 
-void TSimTallyx::bindNamedMethods()
+void TSimRegister::bindNamedMethods()
 {
     auto sell = [this](int type) {
         if (!FReceipt)
@@ -1139,7 +1163,7 @@ void TSimTallyx::bindNamedMethods()
 
 // ---------------------------------------------------------------------------------------------
 
-int TSimTallyx::call(TallyxMethod method)
+int TSimRegister::run(TallyxMethod method)
 {
     using M = TallyxMethod;
     connect();
@@ -1213,7 +1237,7 @@ int TSimTallyx::call(TallyxMethod method)
     case M::FNGetStatus: code = fnStatus(); break;
     case M::FNGetSerial: put(TallyxProp::SerialNumber, FFNSerial); break;
     case M::FNGetExpirationTime: {
-        const double from = FRegistrations.empty() ? now() : FRegistrations.front().dateTime;
+        const double from = FRegistrations.empty() ? clockNow() : FRegistrations.front().dateTime;
         put(TallyxProp::Date, std::floor(from) + 395);
         put(TallyxProp::RegistrationNumber, static_cast<int>(FRegistrations.size()));
         put(TallyxProp::FreeRegistration, 30 - static_cast<int>(FRegistrations.size()));
@@ -1269,7 +1293,6 @@ int TSimTallyx::call(TallyxMethod method)
     case M::ExchangeBytes: code = exchangeBytes(); break;
     case M::Connect: break;
     case M::Disconnect: put(TallyxProp::Connected, false); break;
-    case M::ShowProperties: RunShowPropertiesHook(*this); break;
     default:
         if (auto it = FNamedMethods.find(method); it != FNamedMethods.end())
             code = it->second();
@@ -1277,4 +1300,104 @@ int TSimTallyx::call(TallyxMethod method)
     }
     finish(method, code);
     return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registers of a process and the driver objects
+
+namespace {
+
+constexpr int kConnectionSerial = 0;
+constexpr int kConnectionServer1 = 1;
+constexpr int kConnectionServer2 = 2;
+constexpr int kConnectionTCP = 6;
+
+// The "prop" lines of a seed: the properties a new driver object starts with.
+std::map<TallyxProp, TVariant> seedProperties(const std::string& text)
+{
+    std::map<TallyxProp, TVariant> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string what, name;
+        in >> what >> name;
+        TallyxProp p;
+        if (what != "prop" || !TallyxPropByName(name, p))
+            continue;
+        const std::string value = restOfLine(in);
+        if (value == "true" || value == "false")
+            values[p] = TVariant(value == "true");
+        else
+            values[p] = TVariant(value);
+    }
+    return values;
+}
+
+} // namespace
+
+TSimEndpoint TSimEndpoint::Of(const TSimProperties& properties)
+{
+    const int type = properties.get(TallyxProp::ConnectionType).toInt();
+    const int comNumber = properties.get(TallyxProp::ComNumber).toInt();
+    if (type == kConnectionTCP) {
+        const TallyxProp host =
+            properties.get(TallyxProp::UseIPAddress).toBool() ? TallyxProp::IPAddress : TallyxProp::ComputerName;
+        return {kConnectionTCP, trim(properties.get(host).toString()), properties.get(TallyxProp::TCPPort).toInt()};
+    }
+    if (type == kConnectionServer1 || type == kConnectionServer2)
+        return {kConnectionServer1, trim(properties.get(TallyxProp::ComputerName).toString()), comNumber};
+    return {kConnectionSerial, {}, comNumber};
+}
+
+TSimRegisters::TSimRegisters() : TSimRegisters(kSeed) {}
+
+TSimRegisters::TSimRegisters(std::string seed) : FSeed(std::move(seed)), FInitialProperties(seedProperties(FSeed)) {}
+
+std::shared_ptr<TSimRegisters> TSimRegisters::Process()
+{
+    static const auto registers = std::make_shared<TSimRegisters>();
+    return registers;
+}
+
+std::shared_ptr<TSimRegister> TSimRegisters::at(const TSimEndpoint& endpoint)
+{
+    std::lock_guard lock(FMutex);
+    for (const auto& [reached, reg] : FRegisters)
+        if (reached == endpoint)
+            return reg;
+    std::shared_ptr<TSimRegister> found;
+    if (endpoint.connectionType == kConnectionTCP)
+        for (const auto& [reached, reg] : FRegisters)
+            if (reg->answersAt(endpoint.host, endpoint.port)) {
+                found = reg;
+                break;
+            }
+    if (!found)
+        found = std::make_shared<TSimRegister>(FSeed);
+    FRegisters.emplace_back(endpoint, found);
+    return found;
+}
+
+TSimTallyx::TSimTallyx() : TSimTallyx(TSimRegisters::Process()) {}
+
+TSimTallyx::TSimTallyx(std::shared_ptr<TSimRegisters> registers) : FRegisters(std::move(registers))
+{
+    FProperties.values = FRegisters->initialProperties();
+}
+
+TSimTallyx::TSimTallyx(const std::string& seed) : TSimTallyx(std::make_shared<TSimRegisters>(seed)) {}
+
+TVariant TSimTallyx::get(TallyxProp p) { return FProperties.get(p); }
+
+void TSimTallyx::set(TallyxProp p, const TVariant& value) { FProperties.set(p, value); }
+
+TSimRegister& TSimTallyx::reg() { return *FRegisters->at(TSimEndpoint::Of(FProperties)); }
+
+int TSimTallyx::call(TallyxMethod method)
+{
+    // The dialog runs outside the register's lock: other objects may call it meanwhile.
+    if (method == TallyxMethod::ShowProperties)
+        RunShowPropertiesHook(*this);
+    return reg().call(FProperties, method);
 }

@@ -5,34 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The simulated register, the default back end when a program runs without a real driver: a
-// small model of a register with a fiscal storage (FN), seeded from SimRegister.txt. It keeps
-// the driver's properties, a clock (the computer's plus an offset), the shift and the open
-// receipt, the FN's life phase, documents and registrations, the OFD queue, device tables with
-// their structure and the model parameters. Methods it does not model answer 0. A model of the
-// state the programs read and change, not an emulator of a register's firmware.
-class TSimTallyx : public ITallyxControl
+// Result codes and FN phases of the simulated register.
+struct TSimCodes
 {
-public:
-    TSimTallyx();
-    // Seeds from the given text in the format of SimRegister.txt (for tests).
-    explicit TSimTallyx(const std::string& seed);
-
-    TVariant get(TallyxProp prop) override;
-    void set(TallyxProp prop, const TVariant& value) override;
-    int call(TallyxMethod method) override;
-
-    // The register's clock runs this many seconds ahead of the computer's (behind when negative).
-    void setClockOffset(int64_t seconds) { FClockOffset = seconds; }
-    int64_t clockOffset() const { return FClockOffset; }
-    // The register's date and time now, in days since 1899-12-30 (local time).
-    double now() const;
-
-    // Result codes the model answers.
     static constexpr int kFNStateError = 2;        // the FN is in another phase
     static constexpr int kNoData = 8;              // no such document or registration
     static constexpr int kBadParameter = 51;       // a value outside the field's range
@@ -50,6 +31,42 @@ public:
     static constexpr int kPhaseFiscal = 3;
     static constexpr int kPhaseClosed = 7;
     static constexpr int kPhaseArchiveRead = 15;
+};
+
+// The properties of one driver object; the register reads a call's input there and answers in
+// them.
+struct TSimProperties
+{
+    std::map<TallyxProp, TVariant> values;
+    bool lastValueIsString = false; // which of ValueOfFieldString/Integer was set last
+
+    TVariant get(TallyxProp prop) const;
+    void set(TallyxProp prop, const TVariant& value);
+};
+
+// One simulated register: a small model of a register with a fiscal storage (FN), seeded from
+// SimRegister.txt. It keeps a clock (the computer's plus an offset), the shift and the open
+// receipt, the FN's life phase, documents and registrations, the OFD queue, device tables with
+// their structure and the model parameters. Methods it does not model answer 0. A model of the
+// state the programs read and change, not an emulator of a register's firmware. Every driver
+// object connected to it calls it; calls are serialised, one at a time.
+class TSimRegister : public TSimCodes
+{
+public:
+    explicit TSimRegister(const std::string& seed);
+    TSimRegister(const TSimRegister&) = delete;
+    TSimRegister& operator=(const TSimRegister&) = delete;
+
+    // Runs one method for the driver object whose properties are given.
+    int call(TSimProperties& properties, TallyxMethod method);
+
+    // The register's clock runs this many seconds ahead of the computer's (behind when negative).
+    void setClockOffset(int64_t seconds);
+    int64_t clockOffset();
+    // The register's date and time now, in days since 1899-12-30 (local time).
+    double now();
+    // True when its network settings (table 16 address, table 21 TCP port) name this address.
+    bool answersAt(const std::string& address, int port);
 
 private:
     struct TField
@@ -103,8 +120,9 @@ private:
     void seedState(const std::string& key, const std::string& value);
     void seedHistory();
 
-    // Plumbing
-    void put(TallyxProp prop, const TVariant& value) { FValues[prop] = value; }
+    // Plumbing: the properties of the driver object whose call runs
+    void put(TallyxProp prop, const TVariant& value) { FProperties->values[prop] = value; }
+    TVariant get(TallyxProp prop) const;
     void putNamed(const char* name, const TVariant& value);
     TVariant getNamed(const char* name);
     int prop(TallyxProp p) { return get(p).toInt(); }
@@ -127,6 +145,7 @@ private:
     int readModelParamByIndex();
 
     // Clock and status
+    double clockNow() const;
     void fillStatus(bool full);
     int ecrMode() const;
     int setDate();
@@ -166,6 +185,9 @@ private:
     // Raw
     int exchangeBytes();
 
+    // One method on FProperties; call holds the lock.
+    int run(TallyxMethod method);
+
     // Members the model serves by name, whether or not the member list declares them yet.
     void bindNamedMethods();
     const TDocument* document(int number) const;
@@ -183,8 +205,8 @@ private:
     };
     std::map<int64_t, TWare> FWares; // the goods base by code
 
-    std::map<TallyxProp, TVariant> FValues;
-    bool FLastValueIsString = false; // which of ValueOfFieldString/Integer was set last
+    std::mutex FMutex;
+    TSimProperties* FProperties = nullptr; // while a call runs
     std::map<int, TTable> FTables;
     struct TParam
     {
@@ -212,4 +234,68 @@ private:
     int FHistory = 0; // documents in the FN before the run (seed)
     int FHistoryDaysAgo = 30;
     int FHistoryTax = 1, FHistoryWorkMode = 0;
+};
+
+// Where a driver object reaches its register: a serial port of this computer, a serial port of
+// a server's computer, or a TCP address.
+struct TSimEndpoint
+{
+    int connectionType = 0; // 0 serial, 1 a server's serial port, 6 TCP
+    std::string host;
+    int port = 0; // the COM number, or the TCP port
+    bool operator==(const TSimEndpoint&) const = default;
+
+    static TSimEndpoint Of(const TSimProperties& properties);
+};
+
+// The registers of one process, one per port or address a driver object connects to, each
+// seeded when it is first reached; a TCP address that a register's own network settings name
+// reaches that register. Thread-safe.
+class TSimRegisters
+{
+public:
+    // Seeded from the compiled-in SimRegister.txt, or from the given text.
+    TSimRegisters();
+    explicit TSimRegisters(std::string seed);
+    // The registers that the driver objects of this process share.
+    static std::shared_ptr<TSimRegisters> Process();
+
+    std::shared_ptr<TSimRegister> at(const TSimEndpoint& endpoint);
+    // The driver properties the seed gives every new driver object.
+    const std::map<TallyxProp, TVariant>& initialProperties() const { return FInitialProperties; }
+
+private:
+    const std::string FSeed;
+    const std::map<TallyxProp, TVariant> FInitialProperties;
+    std::mutex FMutex;
+    std::vector<std::pair<TSimEndpoint, std::shared_ptr<TSimRegister>>> FRegisters; // in the order reached
+};
+
+// The simulated driver object, the default back end when a program runs without a real driver:
+// it keeps its own properties and calls the register of the port or address its connection
+// properties name.
+class TSimTallyx : public ITallyxControl, public TSimCodes
+{
+public:
+    // On the registers of this process.
+    TSimTallyx();
+    // On the given registers (tests share them between objects).
+    explicit TSimTallyx(std::shared_ptr<TSimRegisters> registers);
+    // On registers of its own, seeded from the given text in the format of SimRegister.txt.
+    explicit TSimTallyx(const std::string& seed);
+
+    TVariant get(TallyxProp prop) override;
+    void set(TallyxProp prop, const TVariant& value) override;
+    int call(TallyxMethod method) override;
+
+    // The clock of the register the connection properties name (see TSimRegister).
+    void setClockOffset(int64_t seconds) { reg().setClockOffset(seconds); }
+    int64_t clockOffset() { return reg().clockOffset(); }
+    double now() { return reg().now(); }
+
+private:
+    TSimRegister& reg();
+
+    std::shared_ptr<TSimRegisters> FRegisters;
+    TSimProperties FProperties;
 };

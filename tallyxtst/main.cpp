@@ -10,7 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    CatchTerminationSignals();
     QApplication app(argc, argv);
+    HandleTerminationSignals(CloseAllWindowsAndQuit);
     QApplication::setApplicationName("TallyxTst");
     SetApplicationTitle("Vellumark: Driver test");
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));
@@ -22,6 +24,5 @@ int main(int argc, char* argv[])
     TfmExPayments exPayments;
     fmExPayments = &exPayments;
     mainWindow.show();
-    HandleTerminationSignals(CloseAllWindowsAndQuit);
     return app.exec();
 }

@@ -26,8 +26,10 @@ std::unique_ptr<QWidget> createDialog(const QString& className)
 {
     if (className == "TfmReasonCodes")
         return std::make_unique<TfmReasonCodes>(nullptr, TfmReasonCodes::TMode::Plain);
-    if (className == "TDriverSettingsDialog")
+    if (className == "TDriverSettingsDialog") {
+        CreateDriver(); // as the connect page does before the settings button can open it
         return std::make_unique<TDriverSettingsDialog>(Driver().control());
+    }
     return nullptr;
 }
 
@@ -64,7 +66,14 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QString className = parser.value("class");
-    if (std::unique_ptr<QWidget> dialog = createDialog(className)) {
+    std::unique_ptr<QWidget> dialog;
+    try {
+        dialog = createDialog(className);
+    } catch (const std::exception& e) { // no driver (TALLYX_DRIVER=none)
+        std::fprintf(stderr, "cannot show %s: %s\n", qPrintable(className), e.what());
+        return 1;
+    }
+    if (dialog) {
         dialog->show();
         QApplication::processEvents();
         return save(dialog.get(), parser.value("out")) ? 0 : 1;

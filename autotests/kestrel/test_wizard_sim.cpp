@@ -43,13 +43,15 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        // The wizard's driver and every worker's driver are simulated registers.
-        SetDriverControlFactory([this] {
-            auto control = std::make_unique<TSimTallyx>();
+        // The wizard's driver and every worker's driver reach the simulated registers of this
+        // test, seeded afresh.
+        auto registers = std::make_shared<TSimRegisters>();
+        SetDriverControlFactory([this, registers] {
+            auto control = std::make_unique<TSimTallyx>(registers);
             sim = control.get();
             return control;
         });
-        SetTallyxDeviceFactory([] { return std::make_unique<TSimTallyx>(); });
+        SetTallyxDeviceFactory([registers] { return std::make_unique<TSimTallyx>(registers); });
         SetSerialPortSource([] {
             return std::vector<TSerialPortInfo>{{"ttyS1", "/dev/ttyS1", "Порт 2", false, 0, false, 0}};
         });
@@ -292,6 +294,28 @@ TEST_F(WizardOnSim, TheOFDLinkOverEthernetRNDISAndWiFi)
     ExpectNoErrors();
     EXPECT_EQ(Cell(21, 6), TVariant(1));
     EXPECT_EQ(Cell(21, 7), TVariant("Shop-5G"));
+}
+
+// The check reads the address the wizard wrote (its own driver object shares the register) and
+// reaches the register over TCP there.
+TEST_F(WizardOnSim, TheEthernetCheckReachesAFixedAddressJustWritten)
+{
+    MakeWindow();
+    jobRow = 5;
+    netRow = 0;
+    auto* ethernet = PageOf<TfmEthernetParams>();
+    EXPECT_EQ(WalkJob("TfmEthernetParams"),
+              Concat({kSerialEntry, {"TfmOFDParams", "TfmSelectNetType", "TfmEthernetParams"}}));
+    ethernet->chkDHCP->setChecked(false);
+    ethernet->ipStatic->setText("10.1.2.3");
+    ethernet->edtTCPPort->setText("7790");
+    EXPECT_EQ(WalkJob("TfmConnectDevice"), (Names{"TfmEthernetParams", "TfmCheckEthernet", "TfmOFDExchangeState",
+                                                  "TfmFinalMessage", "TfmConnectDevice"}));
+    ExpectNoErrors();
+    EXPECT_EQ(PageOf<TfmCheckEthernet>()->Task().State().Text().toStdString(),
+              "Связь успешно установлена: 10.1.2.3:7790\r\nНажмите \"Далее\"");
+    EXPECT_EQ(Cell(16, 1), TVariant(1));
+    EXPECT_EQ(Cell(21, 4), TVariant(7790));
 }
 
 TEST_F(WizardOnSim, RetailChainRegistration)

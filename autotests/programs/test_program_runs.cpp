@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,10 +59,15 @@ public:
     }
     bool waitUntilItCatches(int signal)
     {
+        return waitUntil([this, signal] { return catches(FProcess.processId(), signal); });
+    }
+    // True once the condition holds while the program runs.
+    bool waitUntil(const std::function<bool()>& condition)
+    {
         if (!FProcess.waitForStarted(10000))
             return false;
         for (int i = 0; i < 600; ++i) {
-            if (catches(FProcess.processId(), signal))
+            if (condition())
                 return true;
             if (FProcess.state() == QProcess::NotRunning)
                 return false;
@@ -74,12 +84,49 @@ public:
     // Sends the signal; true when the program then ended by itself with exit code 0.
     bool endsCleanlyOn(int signal)
     {
-        ::kill(static_cast<pid_t>(FProcess.processId()), signal);
+        send(signal);
         return endsCleanly();
     }
+    void send(int signal) { ::kill(static_cast<pid_t>(FProcess.processId()), signal); }
 
 private:
     QProcess FProcess;
+};
+
+// A FIFO in place of the user's font configuration, which a program reads while it builds its
+// first window: the program waits there, in its start-up, until the test lets it go on.
+class StartupGate
+{
+public:
+    explicit StartupGate(const QTemporaryDir& home) : FPath(home.filePath("config/fontconfig/fonts.conf"))
+    {
+        QDir().mkpath(home.filePath("config/fontconfig"));
+        FMade = ::mkfifo(FPath.toLocal8Bit().constData(), 0600) == 0;
+    }
+    ~StartupGate() { open(); }
+    // True once the program is waiting at the gate.
+    bool waitUntilReached(Program& program)
+    {
+        return FMade && program.waitUntil([this] {
+            FWriter = ::open(FPath.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK); // needs a reader
+            return FWriter >= 0;
+        });
+    }
+    // Hands the program an empty configuration, so that it goes on.
+    void open()
+    {
+        if (FWriter < 0)
+            return;
+        const char config[] = "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+        [[maybe_unused]] const ssize_t written = ::write(FWriter, config, sizeof config - 1);
+        ::close(FWriter);
+        FWriter = -1;
+    }
+
+private:
+    QString FPath;
+    bool FMade = false;
+    int FWriter = -1;
 };
 
 QString readAll(const QString& path)
@@ -117,9 +164,26 @@ TEST(TerminationSignals, ServerRemovesItsSocketWithoutAsking)
         const QString socket = home.filePath("run/Lodestar.sock");
         Program program(LODESTAR_BIN, home);
         ASSERT_TRUE(program.waitUntilItCatches(signal)) << signal;
-        EXPECT_TRUE(QFile::exists(socket)) << signal;
+        // The handler is in place before the server binds its socket.
+        ASSERT_TRUE(program.waitUntil([&socket] { return QFile::exists(socket); })) << signal;
         EXPECT_TRUE(program.endsCleanlyOn(signal)) << signal;
         EXPECT_FALSE(QFile::exists(socket)) << signal;
+    }
+}
+
+// A signal while a program is still building its window, before its event loop runs, waits for
+// the loop and then ends the program as a close does.
+TEST(TerminationSignals, ASignalDuringStartUpEndsEachProgramCleanly)
+{
+    for (const char* binary : {TALLYXTST_BIN, KESTREL_BIN, LODESTAR_BIN}) {
+        SCOPED_TRACE(binary);
+        QTemporaryDir home;
+        StartupGate gate(home);
+        Program program(binary, home);
+        ASSERT_TRUE(gate.waitUntilReached(program));
+        program.send(SIGTERM);
+        gate.open();
+        EXPECT_TRUE(program.endsCleanly());
     }
 }
 
@@ -151,4 +215,33 @@ TEST(ServerCommandLine, RegisterAndUnregisterWithoutStarting)
     settings = allSettings(home.path());
     EXPECT_FALSE(settings.contains("LocalServer32")) << settings.toStdString();
     EXPECT_FALSE(settings.contains("LaunchPermission")) << settings.toStdString();
+}
+
+// The developer tool draws every dialog it lists (the README names TfmReasonCodes and
+// TDriverSettingsDialog) on the simulated register.
+TEST(DeveloperTools, TheWizardRendererDrawsEveryDialogItLists)
+{
+    QTemporaryDir home;
+    QProcess list;
+    list.start(KESTREL_RENDER_BIN, {"--list"});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    QStringList dialogs;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+        if (line.endsWith("\t(dialog)"))
+            dialogs << line.section('\t', 0, 0);
+    EXPECT_TRUE(dialogs.contains("TfmReasonCodes")) << dialogs.join(' ').toStdString();
+    EXPECT_TRUE(dialogs.contains("TDriverSettingsDialog")) << dialogs.join(' ').toStdString();
+    for (const QString& dialog : dialogs) {
+        SCOPED_TRACE(dialog.toStdString());
+        const QString png = home.filePath(dialog + ".png");
+        QProcess render;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TALLYX_DRIVER", "sim");
+        render.setProcessEnvironment(env);
+        render.start(KESTREL_RENDER_BIN, {"--class", dialog, "--out", png});
+        ASSERT_TRUE(render.waitForFinished(30000));
+        EXPECT_EQ(render.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(render.exitCode(), 0);
+        EXPECT_FALSE(QImage(png).isNull());
+    }
 }

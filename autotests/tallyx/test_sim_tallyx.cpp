@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -516,4 +518,95 @@ TEST(SimNamedMembers, LoopsEndAndTheGoodsBaseKeepsWhatWasWritten)
     }
     if (checked == 0)
         GTEST_SKIP() << "none of these members is declared yet";
+}
+
+namespace {
+
+// A driver object on the given registers, connected to a serial port or a TCP address.
+std::unique_ptr<TSimTallyx> OnSerialPort(const std::shared_ptr<TSimRegisters>& registers, int comNumber)
+{
+    auto control = std::make_unique<TSimTallyx>(registers);
+    control->set(TallyxProp::ConnectionType, 0);
+    control->set(TallyxProp::ComNumber, comNumber);
+    return control;
+}
+
+std::unique_ptr<TSimTallyx> OnTCP(const std::shared_ptr<TSimRegisters>& registers, const std::string& address, int port)
+{
+    auto control = std::make_unique<TSimTallyx>(registers);
+    control->set(TallyxProp::ConnectionType, 6);
+    control->set(TallyxProp::ComputerName, address);
+    control->set(TallyxProp::TCPPort, port);
+    return control;
+}
+
+std::string UserName(Sim& s)
+{
+    EXPECT_EQ(s.read(18, 1, 7), 0);
+    return s.d.ValueOfFieldString();
+}
+
+} // namespace
+
+TEST(SimRegisters, DriverObjectsOnOnePortShareOneRegisterAndOtherPortsHaveTheirOwn)
+{
+    auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
+    Sim first(OnSerialPort(registers, 3)), second(OnSerialPort(registers, 3)), other(OnSerialPort(registers, 4));
+    const std::string seeded = UserName(other);
+
+    ASSERT_EQ(first.writeText(18, 1, 7, "ООО Ромашка"), 0);
+    EXPECT_EQ(UserName(second), "ООО Ромашка");
+    EXPECT_EQ(UserName(other), seeded);
+    // The register's state, not only its tables: the clock, the shift and the FN's documents.
+    first.sim->setClockOffset(3600);
+    EXPECT_EQ(second.sim->clockOffset(), 3600);
+    EXPECT_EQ(other.sim->clockOffset(), 0);
+    ASSERT_EQ(second.d.PrintReportWithCleaning(), 0);
+    ASSERT_EQ(first.d.GetECRStatus(), 0);
+    EXPECT_EQ(first.d.ECRMode(), 4);
+    ASSERT_EQ(other.d.GetECRStatus(), 0);
+    EXPECT_EQ(other.d.ECRMode(), 2);
+    // Each object keeps its own properties.
+    first.d.setTableNumber(2);
+    EXPECT_EQ(second.d.TableNumber(), 18);
+}
+
+TEST(SimRegisters, ATCPAddressReachesTheRegisterWhoseNetworkSettingsNameIt)
+{
+    auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
+    Sim serial(OnSerialPort(registers, 1));
+    ASSERT_EQ(serial.writeText(18, 1, 7, "ООО Ромашка"), 0);
+    for (auto [field, octet] : {std::pair{3, 10}, std::pair{4, 1}, std::pair{5, 2}, std::pair{6, 3}})
+        ASSERT_EQ(serial.writeInt(16, 1, field, octet), 0);
+    ASSERT_EQ(serial.writeInt(21, 1, 4, 7790), 0);
+
+    Sim lan(OnTCP(registers, "10.1.2.3", 7790));
+    EXPECT_EQ(UserName(lan), "ООО Ромашка");
+    Sim byAddress(OnTCP(registers, "", 7790));
+    byAddress.d.setUseIPAddress(true);
+    byAddress.d.setIPAddress("10.1.2.3");
+    EXPECT_EQ(UserName(byAddress), "ООО Ромашка");
+    // An address that no register holds reaches a register of its own.
+    Sim elsewhere(OnTCP(registers, "10.1.2.3", 7791));
+    EXPECT_NE(UserName(elsewhere), "ООО Ромашка");
+}
+
+TEST(SimRegisters, CallsFromSeveralThreadsRunOneAtATime)
+{
+    auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
+    Sim probe(OnSerialPort(registers, 1));
+    ASSERT_EQ(probe.d.FNGetStatus(), 0);
+    const int before = probe.d.DocumentNumber();
+    constexpr int kThreads = 4, kReports = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&registers] {
+            TVmTallyx d(OnSerialPort(registers, 1));
+            for (int i = 0; i < kReports; ++i)
+                EXPECT_EQ(d.FNBuildCalculationStateReport(), 0);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_EQ(probe.d.FNGetStatus(), 0);
+    EXPECT_EQ(probe.d.DocumentNumber(), before + kThreads * kReports);
 }

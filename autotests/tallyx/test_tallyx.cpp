@@ -109,6 +109,22 @@ TEST(DriverFactory, NoneFailsAsAnUninstalledDriver)
     ::unsetenv("TALLYX_DRIVER");
 }
 
+// Every driver object the factory makes talks to the process's register of its port.
+TEST(DriverFactory, ObjectsOnOnePortTalkToOneRegister)
+{
+    TVmTallyx writer, reader;
+    for (TVmTallyx* d : {&writer, &reader}) {
+        d->setComNumber(9);
+        d->setTableNumber(18);
+        d->setRowNumber(1);
+        d->setFieldNumber(7);
+    }
+    writer.setValueOfFieldString("ИП Сидоров");
+    ASSERT_EQ(writer.WriteTable(), 0);
+    ASSERT_EQ(reader.ReadTable(), 0);
+    EXPECT_EQ(reader.ValueOfFieldString(), "ИП Сидоров");
+}
+
 TEST(ShowProperties, RunsTheInstalledHook)
 {
     int shown = 0;

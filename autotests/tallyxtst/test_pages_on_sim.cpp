@@ -55,7 +55,7 @@ public:
     TSimTallyx& sim() { return FSim; }
 
 private:
-    TSimTallyx FSim;
+    TSimTallyx FSim{std::make_shared<TSimRegisters>()}; // registers of its own, seeded afresh
     std::vector<std::string>& FMissing;
 };
 
