@@ -8,8 +8,11 @@
 #include "TCPServer.h"
 #include "UiServices.h"
 #include "VersionInfo.h"
+#include "SocketDispatcher.h"
 #include "fmuMain.h"
 #include "oleMain.h"
+
+#include "../common/TempDir.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTreeWidget>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -298,4 +303,32 @@ TEST(ServerSettingsTest, SerialPortMapComesFromTheSettings)
     reg.DeleteKey(kSerialPortsKey);
     EXPECT_EQ(LoadSerialPortMap(), 0);
     EXPECT_EQ(ResolveSerialPortPath(3), "/dev/ttyS2");
+}
+
+// Last in this file: calls stay stopped for the rest of the process.
+// Once the close is accepted no call starts: a block that comes in then is not run.
+TEST_F(WindowTest, NoCallStartsOnceTheCloseIsAccepted)
+{
+    TTempDir dir;
+    const std::string path = dir / "Lodestar.sock";
+    TSocketDispatcher local;
+    ASSERT_TRUE(local.ListenLocal(QString::fromStdString(path), nullptr));
+    TfmMain fm;
+    fm.Start({});
+    fm.show();
+    TBlockConnection client;
+    int32_t object = 0;
+    RunClient([&] {
+        ASSERT_TRUE(client.ConnectUnix(path));
+        object = client.CreateObject();
+    });
+    ui.confirmAnswers = {true};
+    fm.close();
+    ASSERT_EQ(ui.messages.size(), 1);
+    ASSERT_TRUE(client.SendRaw(DataBlock::EncodeBlock(DataBlock::EncodeInvoke({object, 7, DISPATCH_PROPERTYGET, {}}))));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    int answered = 0;
+    ::ioctl(client.Socket(), FIONREAD, &answered);
+    EXPECT_EQ(answered, 0);
 }
