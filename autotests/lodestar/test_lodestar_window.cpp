@@ -5,10 +5,10 @@
 #include "SerialPort.h"
 #include "ServerSettings.h"
 #include "ServerTestSupport.h"
+#include "SocketDispatcher.h"
 #include "TCPServer.h"
 #include "UiServices.h"
 #include "VersionInfo.h"
-#include "SocketDispatcher.h"
 #include "fmuMain.h"
 #include "oleMain.h"
 
