@@ -555,11 +555,18 @@ void TSocketDispatcher::AddConnection(int socket)
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         peer = peerAddress(socket);
     }
-    if (ActiveConnections() >= FLimits.MaxConnections) {
+    const auto overTotal = [this] { return ActiveConnections() >= FLimits.MaxConnections; };
+    const auto overShare = [this, &peer] {
+        return FTcp && FLimits.MaxConnectionsPerPeer > 0 && ConnectionsFrom(peer) >= FLimits.MaxConnectionsPerPeer;
+    };
+    // Connections whose peers have closed count until their close is read: read it first.
+    if (overTotal() || overShare())
+        TakeArrivals();
+    if (overTotal()) {
         Refuse(socket, "Too many connections");
         return;
     }
-    if (FTcp && FLimits.MaxConnectionsPerPeer > 0 && ConnectionsFrom(peer) >= FLimits.MaxConnectionsPerPeer) {
+    if (overShare()) {
         Refuse(socket, "Too many connections from " + peer);
         return;
     }

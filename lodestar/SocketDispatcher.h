@@ -156,8 +156,9 @@ public:
 
     // A connection with a complete block: it runs after those already waiting.
     void Schedule(TSocketConnection* connection);
-    // After a call: the connections whose data came in during it read it now, so that their
-    // blocks queue before the next block of the connection that had the call.
+    // The connections waiting for input read what has come in: after a call, so that their
+    // blocks queue before the next block of the connection that had the call, and before a
+    // connection is refused, so that peers that have closed give their slots back.
     void TakeArrivals();
     // No call of any connection starts any more: the server is ending. So also once a
     // termination signal has come (HandleTerminationSignals), before the event loop sees it.
