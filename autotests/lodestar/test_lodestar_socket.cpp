@@ -594,15 +594,24 @@ TEST(ServerSettingsTest, RegistryRoundTripAndBadValues)
     EXPECT_TRUE(s.AutoPortClose);
     EXPECT_FALSE(s.AutoRecCancel);
     EXPECT_EQ(s.CloseTimeout, 5000);
-    EXPECT_EQ(s.TCPConnectionsPerAddress, 16); // never written: an administrator's setting
-    for (const auto& [stored, loaded] : {std::pair{4, 4}, {0, 16}, {-3, 16}}) {
+    EXPECT_EQ(s.TCPConnectionsPerAddress, 16); // never written: the administrator's settings
+    EXPECT_EQ(s.MaxCallTime, 120000);
+    for (const auto& [stored, loaded] : {std::pair{4, 4}, {0, 0}, {-3, 0}}) {
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey(kServerSettingsKey, false));
             reg.WriteInteger("TCPConnectionsPerAddress", stored);
+            reg.WriteInteger("MaxCallTime", stored * 100);
         }
-        LoadSettingsFromRegistry(s);
-        EXPECT_EQ(s.TCPConnectionsPerAddress, loaded) << stored;
+        // Read on every start, also with a switch (the record is reset there).
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/t47314"}, {"-Embedding"}}) {
+            if (args.empty())
+                LoadSettingsFromRegistry(s);
+            else
+                LoadSettingsFromCommandLine(s, args);
+            EXPECT_EQ(s.TCPConnectionsPerAddress, loaded ? loaded : 16) << stored;
+            EXPECT_EQ(s.MaxCallTime, loaded ? loaded * 100 : 120000) << stored;
+        }
     }
 
     {

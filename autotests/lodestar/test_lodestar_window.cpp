@@ -96,6 +96,28 @@ TEST_F(WindowTest, CommandLineSettingsAreUsedButNotSaved)
     EXPECT_FALSE(now.AutoPortClose);
 }
 
+// Started with a switch (as for every client), the server still takes the share of one
+// address from the registry.
+TEST_F(WindowTest, TheShareOfAnAddressHoldsWithASwitch)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kServerSettingsKey, true));
+        reg.WriteInteger("TCPConnectionsPerAddress", 1);
+    }
+    TfmMain fm;
+    fm.Start({QString("/t%1").arg(FreeTcpPort()), "-Embedding"});
+    ASSERT_TRUE(fm.Server()->Server());
+    const auto port = static_cast<uint16_t>(fm.Server()->Server()->ServerPort());
+    RunClient([&] {
+        TBlockConnection a, b;
+        ASSERT_TRUE(a.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_GT(a.CreateObject(), 0);
+        ASSERT_TRUE(b.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_THROW(b.CreateObject(), ERemoteError);
+    });
+}
+
 TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
 {
     QTcpServer taken;
