@@ -110,6 +110,45 @@ TEST_F(SessionTest, OverTheLocalSocket)
     });
 }
 
+// The server's bound on one call ------------------------------------------------------------
+
+// A register that takes a command and never answers holds its client for the server's bound,
+// not for the client's time-out, and the client is told; a register that answers is served
+// whatever time-outs the client gives.
+TEST(CallBound, AClientsTimeOutsAreCutToTheServersBound)
+{
+    const TServerSettings saved = ServerSettings;
+    ServerSettings.MaxCallTime = 300;
+    const std::string limited = "Нет связи: время вызова ограничено сервером (300 мс)";
+    struct Case
+    {
+        TFakeProtocol protocol;
+        int32_t type;
+    } cases[] = {{TFakeProtocol::Std, 0}, {TFakeProtocol::P2, 1}, {TFakeProtocol::P3, 2}};
+    for (const auto& c : cases) {
+        TFakeRegister reg(c.protocol);
+        reg.SetAnswerHandler(echoAnswer);
+        reg.BindTo(45);
+        TLodestar client;
+        client.setProtocolType(c.type);
+        ASSERT_EQ(client.OpenPort(45, 6, INT32_MAX), 0) << c.type;
+        int32_t code = -99;
+        EXPECT_EQ(client.SendData(INT32_MAX, "fc", code), "fc001122") << c.type;
+        EXPECT_EQ(code, 0) << c.type;
+        EXPECT_EQ(client.ResultDescription(), "") << c.type;
+
+        TFaultStep silent;
+        silent.NoAnswer = true;
+        reg.Script({silent, silent, silent, silent, silent, silent, silent, silent});
+        EXPECT_EQ(client.SendData(20000, "fc", code), "") << c.type;
+        EXPECT_EQ(code, E_NOCONNECTION) << c.type;
+        EXPECT_EQ(client.ResultDescription(), limited) << c.type;
+        reg.Script({});
+        reg.ForgetAnswer();
+    }
+    ServerSettings = saved;
+}
+
 // Turns ------------------------------------------------------------------------------------
 
 // A SendData block of its own for raw pipelines.
