@@ -299,12 +299,22 @@ bool TComPort::WriteAll(const std::string& Data)
         FLastError = EBADF;
         return false;
     }
+    const int64_t lineMs =
+        static_cast<int64_t>(Data.size()) * kBitsPerByte * 1000 / IntToBaudRate(FParams.BaudRate) + 1000;
     int64_t limitMs = static_cast<int64_t>(FWriteTotalMultiplier) * static_cast<int64_t>(Data.size());
-    if (limitMs == 0) {
-        const int64_t baud = IntToBaudRate(FParams.BaudRate);
-        limitMs = static_cast<int64_t>(Data.size()) * kBitsPerByte * 1000 / baud + 1000;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    if (limitMs == 0)
+        limitMs = lineMs;
+    const auto now = Clock::now();
+    // The call's deadline cuts a longer wait down to the line time (an ACK after an answer
+    // that came at the deadline still goes out).
+    const auto ownDeadline = now + std::chrono::milliseconds(limitMs);
+    const auto deadline =
+        std::min(ownDeadline, std::max(FParams.CallDeadline, now + std::chrono::milliseconds(lineMs)));
+    const auto timedOut = [&] {
+        FLastError = ETIMEDOUT;
+        FParams.CallTimeUp = FParams.CallTimeUp || deadline < ownDeadline;
+        return false;
+    };
     size_t done = 0;
     while (done < Data.size()) {
         const ssize_t n = ::write(FHandle, Data.data() + done, Data.size() - done);
@@ -321,10 +331,8 @@ bool TComPort::WriteAll(const std::string& Data)
             return false;
         }
         const int wait = MsUntil(deadline);
-        if (wait == 0) {
-            FLastError = ETIMEDOUT;
-            return false;
-        }
+        if (wait == 0)
+            return timedOut();
         pollfd pfd{FHandle, POLLOUT, 0};
         const int rc = poll(&pfd, 1, wait);
         if (rc < 0 && errno != EINTR) {
@@ -340,10 +348,8 @@ bool TComPort::WriteAll(const std::string& Data)
     // As on Windows, the write ends when the bytes are on the line, within the same limit.
     for (int queued = 0; ioctl(FHandle, TIOCOUTQ, &queued) == 0 && queued > 0;) {
         const int wait = MsUntil(deadline);
-        if (wait == 0) {
-            FLastError = ETIMEDOUT;
-            return false;
-        }
+        if (wait == 0)
+            return timedOut();
         const int64_t baud = IntToBaudRate(FParams.BaudRate);
         const int64_t lineMs = queued * kBitsPerByte * 1000 / baud + 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(lineMs, wait)));
@@ -362,7 +368,8 @@ TComPort::TReadResult TComPort::ReadBlock(uint32_t Count, int32_t TotalTimeout)
         return result;
     }
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds(std::max<int32_t>(TotalTimeout, 0));
+    const auto ownDeadline = start + std::chrono::milliseconds(std::max<int32_t>(TotalTimeout, 0));
+    const auto deadline = std::min(ownDeadline, FParams.CallDeadline);
     Clock::time_point lastByte{};
     bool hangup = false;
     char buf[4096];
@@ -394,8 +401,11 @@ TComPort::TReadResult TComPort::ReadBlock(uint32_t Count, int32_t TotalTimeout)
             result.Ok = false;
             return result;
         }
-        if (rc == 0)
+        if (rc == 0) {
+            result.CallTimeUp = until == FParams.CallDeadline && until < ownDeadline;
+            FParams.CallTimeUp = FParams.CallTimeUp || result.CallTimeUp;
             break;
+        }
         // Bytes queued before a hang-up are still read first.
         if (rc > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
             hangup = true;
@@ -436,15 +446,25 @@ std::string TComPort::ReadEx(uint32_t Count, int32_t ATimeout)
         if (!r.Ok && r.Data.empty())
             HandleLastError("ReadFile");
         result += r.Data;
+        if (r.CallTimeUp && result.size() < Count)
+            RaiseDriverError(E_NOCONNECTION, SNoConnection);
     }
+}
+
+TComPort::TReadResult TComPort::ReadOneChar()
+{
+    TReadResult r = ReadBlock(1, FReadTotalTimeout);
+    if (!r.Ok)
+        HandleLastError("ReadFile");
+    if (r.CallTimeUp && r.Data.empty())
+        RaiseDriverError(E_NOCONNECTION, SNoConnection);
+    return r;
 }
 
 bool TComPort::ReadChar(uint8_t& C)
 {
     LogDebug("ReadChar");
-    TReadResult r = ReadBlock(1, FReadTotalTimeout);
-    if (!r.Ok)
-        HandleLastError("ReadFile");
+    TReadResult r = ReadOneChar();
     if (r.Data.empty()) {
         ClearPortError();
         return false;
@@ -456,9 +476,7 @@ bool TComPort::ReadChar(uint8_t& C)
 bool TComPort::ReadChar2(uint8_t& C)
 {
     LogDebug("ReadChar2");
-    TReadResult r = ReadBlock(1, FReadTotalTimeout);
-    if (!r.Ok)
-        HandleLastError("ReadFile");
+    TReadResult r = ReadOneChar();
     if (r.Data.size() != 1)
         return false;
     C = static_cast<uint8_t>(r.Data[0]);

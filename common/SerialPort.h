@@ -3,6 +3,7 @@
 #include "LangUtils.h"
 #include "Logger.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,6 +68,10 @@ struct TConnectionParams
     bool UseTCP = false;
     int32_t PlainTransferMode = 0;
     int32_t TLSMode = 0;
+    // The end of the call in progress: the port waits for the line no longer (max: no end),
+    // and notes in CallTimeUp that a wait ended there.
+    std::chrono::steady_clock::time_point CallDeadline = std::chrono::steady_clock::time_point::max();
+    bool CallTimeUp = false;
 };
 
 // The byte-level port the link protocols use. Every failure raises EDriverError.
@@ -107,6 +112,8 @@ std::string ResolveSerialPortPath(int32_t ComNumber);
 //   more than Timeout * n ms (the line time of the bytes plus one second when Timeout is 0).
 // A hang-up or an I/O error of the device (an adapter pulled out) closes the port: the
 // call fails with -1 and the next Open opens the device afresh.
+// No wait goes past the parameters' CallDeadline: a read that has nothing by then fails with
+// -1 (also ReadChar), and a write keeps only the line time of its bytes and a second.
 class TComPort : public ISerialPort
 {
 public:
@@ -134,6 +141,7 @@ private:
     {
         bool Ok = true; // false: the call failed (error in FLastError)
         std::string Data;
+        bool CallTimeUp = false; // the read ended short at the call's deadline
     };
 
     void CreateHandle();
@@ -146,6 +154,8 @@ private:
     void LogDebug(const std::string& Text) const { FLogger.Debug(Text); }
     // One read of up to Count bytes under the port time-outs.
     TReadResult ReadBlock(uint32_t Count, int32_t TotalTimeout);
+    // One byte or none; -1 raised for a failure or the call's deadline.
+    TReadResult ReadOneChar();
     // Whole Data within the write time-out; false on failure.
     bool WriteAll(const std::string& Data);
     bool IsRemovalError(int Error) const;

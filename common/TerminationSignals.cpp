@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,10 +13,13 @@
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+std::atomic<bool> gSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 void onTerminationSignal(int signal)
 {
     const int saved = errno;
+    gSignalled = true;
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
     errno = saved;
@@ -49,6 +53,8 @@ void HandleTerminationSignals(std::function<void()> onSignal)
             onSignal();
     });
 }
+
+bool TerminationSignalled() { return gSignalled; }
 
 void CloseAllWindowsAndQuit()
 {

@@ -9,6 +9,9 @@
 void CatchTerminationSignals();
 // Call once, after the application object exists (catches the signals first when not yet).
 void HandleTerminationSignals(std::function<void()> onSignal);
+// True once one of those signals has come: set by the signal handler itself, so it holds
+// before the event loop has run onSignal.
+bool TerminationSignalled();
 // What the desktop programs do on such a signal: close every window (an open dialog answers
 // as by Escape), then leave the event loop.
 void CloseAllWindowsAndQuit();

@@ -1,7 +1,10 @@
 #include "PrinterPort.h"
 
 #include "BinUtils.h"
+#include "LangUtils.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
+#include "TextFormat.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +17,9 @@ constexpr uint8_t kModeReceiptOpen = 8;
 constexpr size_t kStatusSize = 50;
 
 std::atomic<int32_t> GPortCounter{0};
+
+// The longest time one call may wait on the line, ms.
+int32_t MaxCallTime() { return std::max(1, ServerSettings.MaxCallTime); }
 
 std::mutex& InstanceLock()
 {
@@ -373,9 +379,26 @@ void TPrinterPort::SendData(int32_t CmdTimeout, const std::string& Data)
     // A client command carries no code: the answer of the server's own last command must not
     // turn on protocol 1's special cases for it.
     FCommand.Code = 0;
-    FCommand.Timeout = CmdTimeout;
+    FCommand.Timeout = std::min(CmdTimeout, MaxCallTime());
     FCommand.Command = Data;
-    FProtocol->Send(FCommand);
+    SendCommand();
+}
+
+void TPrinterPort::SendCommand()
+{
+    const int32_t limit = MaxCallTime();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    FParams->CallDeadline = deadline;
+    FParams->CallTimeUp = false;
+    TScopeExit clear([this] { FParams->CallDeadline = std::chrono::steady_clock::time_point::max(); });
+    try {
+        FProtocol->Send(FCommand);
+    } catch (const EDriverError& e) {
+        if (e.ErrorCode() != E_NOCONNECTION || !FParams->CallTimeUp)
+            throw;
+        throw EDriverError(e.ErrorCode(), std::string(e.what()) + ": " +
+                                              Format(GetRes(SCallTimeLimited), {static_cast<int64_t>(limit)}));
+    }
 }
 
 std::string TPrinterPort::GetAnswer() const { return FCommand.Answer; }
@@ -398,7 +421,7 @@ bool TPrinterPort::GetOpened() const { return FPort->GetOpened(); }
 
 int32_t TPrinterPort::Timeout() const { return FParams->Timeout; }
 
-void TPrinterPort::SetTimeout(int32_t Value) { FParams->Timeout = Value; }
+void TPrinterPort::SetTimeout(int32_t Value) { FParams->Timeout = std::min(Value, MaxCallTime()); }
 
 int32_t TPrinterPort::BaudRate() const { return FParams->BaudRate; }
 
@@ -479,7 +502,7 @@ bool TPrinterPort::SendServiceCommand(const std::string& Data)
     FCommand.Code = 0;
     FCommand.Command = Data;
     FCommand.Timeout = FServiceCommandTimeoutMs;
-    FProtocol->Send(FCommand);
+    SendCommand();
     const std::string& a = FCommand.Answer;
     if (a.size() < 2)
         return false;

@@ -66,6 +66,8 @@ TStatusRec ParseStatusRec(const std::string& Data);
 
 // Time allowed for the server's own status and cancel commands.
 inline constexpr int32_t kServiceCommandTimeoutMs = 10000;
+// Added to the failure of a call that the server's bound ended (ServerSettings.MaxCallTime).
+inline constexpr const char* SCallTimeLimited = N_("время вызова ограничено сервером (%d мс)");
 
 // Makes the serial port of a new shared port (CreateComPort unless set otherwise).
 using TComPortFactory = std::function<TSerialPortPtr(TConnectionParams& Params)>;
@@ -159,7 +161,9 @@ public:
     void OpenCheck(int32_t APassword);
     void CloseCheck();
 
-    // The caller holds the command lock.
+    // The caller holds the command lock. The call waits on the line at most
+    // ServerSettings.MaxCallTime ms in all (a longer CmdTimeout is cut); a call that this
+    // bound ends fails with -1 and a message that names the bound.
     virtual void SendData(int32_t CmdTimeout, const std::string& Data);
     virtual std::string GetAnswer() const;
     // The answer's error byte: byte 2 of an answer FF xx ee..., byte 1 of any other answer
@@ -171,6 +175,7 @@ public:
     bool GetOpened() const;
 
     int32_t Timeout() const;
+    // Per-byte time-out, ms; cut to ServerSettings.MaxCallTime.
     void SetTimeout(int32_t Value);
     int32_t BaudRate() const;
     void SetBaudRate(int32_t Value);
@@ -197,6 +202,8 @@ private:
     bool ReadStatus();
     bool CancelReceipt();
     bool SendServiceCommand(const std::string& Data);
+    // FCommand through the protocol, within the call bound.
+    void SendCommand();
     std::string PasswordBytes() const;
 
     const int32_t FID;

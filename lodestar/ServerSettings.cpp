@@ -17,6 +17,7 @@ const char kCloseTimeout[] = "CloseTimeout";
 const char kTCPPort[] = "TCPPort";
 const char kTCPEnabled[] = "TCPEnabled";
 const char kTCPConnectionsPerAddress[] = "TCPConnectionsPerAddress";
+const char kMaxCallTime[] = "MaxCallTime";
 
 // The whole text as a decimal integer.
 bool parseInt(const std::string& text, int64_t& value)
@@ -54,13 +55,33 @@ void LoadSettingsFromRegistry(TServerSettings& settings)
             settings.TCPPort = reg.ReadInteger(kTCPPort);
         if (reg.ValueExists(kTCPEnabled))
             settings.TCPEnabled = reg.ReadBool(kTCPEnabled);
-        if (reg.ValueExists(kTCPConnectionsPerAddress)) {
-            const int32_t perAddress = reg.ReadInteger(kTCPConnectionsPerAddress);
-            if (perAddress >= 1)
-                settings.TCPConnectionsPerAddress = perAddress;
-        }
     } catch (const std::exception&) {
         // what was read so far stays
+    }
+    LoadAdministratorSettings(settings);
+}
+
+void LoadAdministratorSettings(TServerSettings& settings)
+{
+    const auto readPositive = [](TRegistry& reg, const char* name, int32_t& value) {
+        try {
+            if (reg.ValueExists(name)) {
+                const int32_t read = reg.ReadInteger(name);
+                if (read >= 1)
+                    value = read;
+            }
+        } catch (const std::exception&) {
+            // a value of the wrong kind keeps the default
+        }
+    };
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(kServerSettingsKey))
+            return;
+        readPositive(reg, kTCPConnectionsPerAddress, settings.TCPConnectionsPerAddress);
+        readPositive(reg, kMaxCallTime, settings.MaxCallTime);
+    } catch (const std::exception&) {
+        // an unreadable key keeps the defaults
     }
 }
 
@@ -130,4 +151,5 @@ void LoadSettingsFromCommandLine(TServerSettings& settings, const std::vector<st
         default: break;
         }
     }
+    LoadAdministratorSettings(settings);
 }

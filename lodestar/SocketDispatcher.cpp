@@ -2,8 +2,8 @@
 
 #include "LangTranslate.h"
 #include "LodestarLib.h"
+#include "TerminationSignals.h"
 
-#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QHostAddress>
 #include <QLocalServer>
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <cerrno>
@@ -236,7 +237,7 @@ TSocketConnection::TSocketConnection(int socket, std::string peer, TSocketDispat
       FLastActivity(Clock::now())
 {
     FReadNotifier = new QSocketNotifier(FSocket, QSocketNotifier::Read, this);
-    connect(FReadNotifier, &QSocketNotifier::activated, this, [this] { readable(); });
+    connect(FReadNotifier, &QSocketNotifier::activated, this, [this] { ReadArrived(); });
     FWriteNotifier = new QSocketNotifier(FSocket, QSocketNotifier::Write, this);
     FWriteNotifier->setEnabled(false);
     connect(FWriteNotifier, &QSocketNotifier::activated, this, [this] { writable(); });
@@ -275,7 +276,7 @@ void TSocketConnection::setReading(bool on)
         FReadNotifier->setEnabled(on && !FPeerClosed);
 }
 
-void TSocketConnection::readable()
+void TSocketConnection::ReadArrived()
 {
     if (FSocket < 0)
         return;
@@ -305,15 +306,13 @@ bool TSocketConnection::hasCompleteBlock() const
     }
 }
 
+bool TSocketConnection::WaitsForInput() const { return FSocket >= 0 && FReadNotifier->isEnabled(); }
+
 void TSocketConnection::nextTurn()
 {
     if (FSocket < 0 || FOutputPos < FOutput.size())
         return;
     if (hasCompleteBlock()) {
-        if (FOwner->MayRunNow()) {
-            RunBlock();
-            return;
-        }
         setReading(false);
         FOwner->Schedule(this);
     } else if (FPeerClosed) {
@@ -345,6 +344,8 @@ void TSocketConnection::RunBlock()
         FSession.FreeAll();
         return;
     }
+    // What came in during the call queues before this connection's next block.
+    FOwner->TakeArrivals();
     reply(std::move(result.Bytes), result.Disconnect);
 }
 
@@ -407,12 +408,6 @@ void TSocketConnection::writable()
 
 TSocketDispatcher::TSocketDispatcher(const TSocketLimits& limits, QObject* parent) : QObject(parent), FLimits(limits)
 {
-    // A turn of the event loop starts when it is about to wait and when it wakes.
-    if (auto* loop = QAbstractEventDispatcher::instance(thread())) {
-        FSeesTurns = true;
-        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { FRanThisTurn = false; });
-        connect(loop, &QAbstractEventDispatcher::awake, this, [this] { FRanThisTurn = false; });
-    }
     if (FLimits.IdleTimeoutMs > 0) {
         FIdleTimer = new QTimer(this);
         connect(FIdleTimer, &QTimer::timeout, this, [this] { CheckIdle(); });
@@ -560,11 +555,18 @@ void TSocketDispatcher::AddConnection(int socket)
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         peer = peerAddress(socket);
     }
-    if (ActiveConnections() >= FLimits.MaxConnections) {
+    const auto overTotal = [this] { return ActiveConnections() >= FLimits.MaxConnections; };
+    const auto overShare = [this, &peer] {
+        return FTcp && FLimits.MaxConnectionsPerPeer > 0 && ConnectionsFrom(peer) >= FLimits.MaxConnectionsPerPeer;
+    };
+    // Connections whose peers have closed count until their close is read: read it first.
+    if (overTotal() || overShare())
+        TakeArrivals();
+    if (overTotal()) {
         Refuse(socket, "Too many connections");
         return;
     }
-    if (FTcp && FLimits.MaxConnectionsPerPeer > 0 && ConnectionsFrom(peer) >= FLimits.MaxConnectionsPerPeer) {
+    if (overShare()) {
         Refuse(socket, "Too many connections from " + peer);
         return;
     }
@@ -584,39 +586,61 @@ void TSocketDispatcher::Refuse(int socket, const std::string& reason)
     new TRefusedConnection(socket, FLimits.RefusalLingerMs, this, [this] { --FRefused; });
 }
 
-bool TSocketDispatcher::MayRunNow()
-{
-    if (!FSeesTurns || FRanThisTurn || !FReady.empty())
-        return false;
-    FRanThisTurn = true;
-    return true;
-}
+namespace {
+
+std::atomic<bool> gCallsStopped{false};
+
+} // namespace
+
+void TSocketDispatcher::StopCalls() { gCallsStopped = true; }
+
+bool TSocketDispatcher::CallsStopped() { return gCallsStopped || TerminationSignalled(); }
 
 void TSocketDispatcher::Schedule(TSocketConnection* connection)
 {
     if (std::find(FReady.begin(), FReady.end(), connection) == FReady.end())
         FReady.push_back(connection);
-    if (!FRunPosted) {
-        FRunPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { RunReady(); }, Qt::QueuedConnection);
-    }
+    postRun();
+}
+
+void TSocketDispatcher::postRun()
+{
+    if (FRunPosted)
+        return;
+    FRunPosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RunReady(); }, Qt::QueuedConnection);
 }
 
 void TSocketDispatcher::RunReady()
 {
     FRunPosted = false;
-    if (FReady.empty())
+    if (FReady.empty() || CallsStopped())
         return;
     TSocketConnection* connection = FReady.front();
     FReady.pop_front();
     connection->RunBlock();
-    // One block a turn: the loop looks at every socket before the next one runs.
-    if (!FReady.empty() && !FRunPosted) {
-        FRunPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this] { RunReady(); }, Qt::QueuedConnection);
+    // One block a turn: the loop looks at timers, signals and new sockets before the next.
+    if (!FReady.empty())
+        postRun();
+}
+
+void TSocketDispatcher::TakeArrivals()
+{
+    std::vector<TSocketConnection*> waiting;
+    std::vector<pollfd> fds;
+    for (auto* c : FConnections) {
+        if (c->WaitsForInput()) {
+            waiting.push_back(c);
+            fds.push_back({c->Socket(), POLLIN, 0});
+        }
     }
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0)
+        return;
+    // In the order of the list; a connection may close here (it is deleted later).
+    for (size_t i = 0; i < fds.size(); ++i)
+        if (fds[i].revents != 0)
+            waiting[i]->ReadArrived();
 }
 
 void TSocketDispatcher::ConnectionClosed(TSocketConnection* connection)

@@ -67,8 +67,10 @@ class TSocketDispatcher;
 // One connection, served on the main thread, where its calls must run anyway: the event loop
 // watches the socket, a complete block waits for its turn among the connections (first come,
 // first served), and its result is written back without blocking. One block at a time: while
-// a block waits or its result is still going out, nothing more is read. Ends on a malformed
-// block, the peer's close, the idle time-out, a peer that stops reading, or Close.
+// a block waits or its result is still going out, nothing more is read; after a call, the
+// connections whose data came in meanwhile queue before this one's next block, so each gets one
+// turn a round. Ends on a malformed block, the peer's close, the idle time-out, a peer that
+// stops reading, or Close.
 class TSocketConnection : public QObject
 {
 public:
@@ -86,9 +88,13 @@ public:
     Clock::time_point LastActivity() const { return FLastActivity; }
     // Runs the next complete block (its turn has come) and writes the result.
     void RunBlock();
+    int Socket() const { return FSocket; }
+    // Open and reading: no block of it waits and no result is going out.
+    bool WaitsForInput() const;
+    // Reads what has come in; a complete block then asks for its turn.
+    void ReadArrived();
 
 private:
-    void readable();
     void writable();
     // After a read or a written result: a complete block asks for a turn, else reading goes on.
     void nextTurn();
@@ -148,12 +154,16 @@ public:
     // Objects of this listener's connections.
     int LiveObjects() const;
 
-    // Whether a connection with a complete block may run it at once: when no other waits and
-    // none has run in this turn of the event loop (else the sockets first in the poll's list
-    // would be served ahead of the others).
-    bool MayRunNow();
     // A connection with a complete block: it runs after those already waiting.
     void Schedule(TSocketConnection* connection);
+    // The connections waiting for input read what has come in: after a call, so that their
+    // blocks queue before the next block of the connection that had the call, and before a
+    // connection is refused, so that peers that have closed give their slots back.
+    void TakeArrivals();
+    // No call of any connection starts any more: the server is ending. So also once a
+    // termination signal has come (HandleTerminationSignals), before the event loop sees it.
+    static void StopCalls();
+    static bool CallsStopped();
     // Called by a connection that has closed: it is dropped on the next turn of the loop.
     void ConnectionClosed(TSocketConnection* connection);
 
@@ -167,6 +177,7 @@ private:
     void CheckIdle();
     // Runs the block of the first waiting connection, one a turn of the event loop.
     void RunReady();
+    void postRun();
     friend class TTcpListener;
     friend class TLocalListener;
 
@@ -180,8 +191,6 @@ private:
     std::vector<TSocketConnection*> FConnections; // children of this object
     std::deque<TSocketConnection*> FReady;        // connections waiting for their turn
     bool FRunPosted = false;
-    bool FSeesTurns = false;
-    bool FRanThisTurn = false;
     int FRefused = 0; // refused connections still lingering
 };
 

@@ -584,6 +584,7 @@ void TfmMain::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    TSocketDispatcher::StopCalls();
     QCoreApplication::quit();
 }
 

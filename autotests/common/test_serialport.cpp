@@ -173,6 +173,29 @@ TEST_F(SerialPortTest, WritesAndReadsBytes)
     EXPECT_EQ(port.Read(3), std::string("\x00\x8F\x9F", 3));
 }
 
+// Past the call's deadline the port waits no more: what is there is still read, a read that
+// finds nothing fails with -1 (noted in CallTimeUp) whatever its own time-out, and a short
+// write (an ACK) still goes out.
+TEST_F(SerialPortTest, NoWaitGoesPastTheCallsDeadline)
+{
+    TComPort port(params);
+    port.Open();
+    port.SetCmdTimeout(INT32_MAX);
+    line.Write("AB"); // one write: the bytes come in together
+    uint8_t c = 0;
+    EXPECT_TRUE(port.ReadChar(c));
+    params.CallDeadline = Clock::now();
+    EXPECT_EQ(port.ReadEx(1, INT32_MAX), "B");
+    EXPECT_FALSE(params.CallTimeUp);
+    EXPECT_EQ(ErrorCodeOf([&] { port.ReadChar(c); }), E_NOCONNECTION);
+    EXPECT_TRUE(params.CallTimeUp);
+    params.CallTimeUp = false;
+    EXPECT_EQ(ErrorCodeOf([&] { port.ReadEx(2, INT32_MAX); }), E_NOCONNECTION);
+    EXPECT_TRUE(params.CallTimeUp);
+    port.Write("\x06");
+    EXPECT_EQ(line.Read(1, 200), "\x06");
+}
+
 TEST_F(SerialPortTest, ZeroOrNegativeTimeoutTakesOnlyWhatIsBuffered)
 {
     TComPort port(params);

@@ -11,7 +11,9 @@
 
 #include "../common/TempDir.h"
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 
 using namespace DataBlock;
@@ -106,6 +108,130 @@ TEST_F(SessionTest, OverTheLocalSocket)
         EXPECT_EQ(a.GetComputerName(), GetNetBIOSComputerName());
         EXPECT_EQ(a.FileVersion(), GetFileVersionInfoStr());
     });
+}
+
+// The server's bound on one call ------------------------------------------------------------
+
+// A register that takes a command and never answers holds its client for the server's bound,
+// not for the client's time-out, and the client is told; a register that answers is served
+// whatever time-outs the client gives.
+TEST(CallBound, AClientsTimeOutsAreCutToTheServersBound)
+{
+    const TServerSettings saved = ServerSettings;
+    ServerSettings.MaxCallTime = 300;
+    const std::string limited = "Нет связи: время вызова ограничено сервером (300 мс)";
+    struct Case
+    {
+        TFakeProtocol protocol;
+        int32_t type;
+    } cases[] = {{TFakeProtocol::Std, 0}, {TFakeProtocol::P2, 1}, {TFakeProtocol::P3, 2}};
+    for (const auto& c : cases) {
+        TFakeRegister reg(c.protocol);
+        reg.SetAnswerHandler(echoAnswer);
+        reg.BindTo(45);
+        TLodestar client;
+        client.setProtocolType(c.type);
+        ASSERT_EQ(client.OpenPort(45, 6, INT32_MAX), 0) << c.type;
+        int32_t code = -99;
+        EXPECT_EQ(client.SendData(INT32_MAX, "fc", code), "fc001122") << c.type;
+        EXPECT_EQ(code, 0) << c.type;
+        EXPECT_EQ(client.ResultDescription(), "") << c.type;
+
+        TFaultStep silent;
+        silent.NoAnswer = true;
+        reg.Script({silent, silent, silent, silent, silent, silent, silent, silent});
+        EXPECT_EQ(client.SendData(20000, "fc", code), "") << c.type;
+        EXPECT_EQ(code, E_NOCONNECTION) << c.type;
+        EXPECT_EQ(client.ResultDescription(), limited) << c.type;
+        reg.Script({});
+        reg.ForgetAnswer();
+    }
+    ServerSettings = saved;
+}
+
+// Turns ------------------------------------------------------------------------------------
+
+// A SendData block of its own for raw pipelines.
+std::string sendDataBlock(int32_t object, const std::string& hex)
+{
+    return EncodeBlock(EncodeInvoke({object, 5, DISPATCH_METHOD, {int32_t(5000), hex, int32_t(0)}}));
+}
+
+// The polite client's side of a slow register: the register answers a call only once the
+// polite client has a block waiting at the server (or has no more), so every call of the
+// greedy peer overlaps a waiting block of the polite one.
+struct TPoliteGate
+{
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Waiting = false;
+    bool Done = false;
+
+    void Set(bool waiting, bool done = false)
+    {
+        std::lock_guard guard(Lock);
+        Waiting = waiting;
+        Done = done;
+        Changed.notify_all();
+    }
+    void AwaitWaitingBlock()
+    {
+        std::unique_lock guard(Lock);
+        Changed.wait_for(guard, std::chrono::seconds(10), [this] { return Waiting || Done; });
+    }
+};
+
+// A peer that sends 20 blocks at once and a client that sends one block at a time: after
+// every call of the greedy peer the polite client's waiting block runs next.
+TEST(Turns, AfterACallTheOtherWaitingConnectionsGoFirst)
+{
+    TFakeRegister reg(TFakeProtocol::Std);
+    auto gate = std::make_shared<TPoliteGate>();
+    reg.SetAnswerHandler([gate](const std::string& command) {
+        gate->AwaitWaitingBlock();
+        return echoAnswer(command);
+    });
+    reg.BindTo(44);
+    TTempDir dir;
+    TSocketDispatcher server;
+    ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
+    constexpr int kGreedy = 20;
+    constexpr int kPolite = 8;
+    TBlockConnection greedy, polite;
+    int32_t greedyObject = 0, politeObject = 0;
+    RunClient([&] {
+        ASSERT_TRUE(greedy.ConnectUnix(dir / "Lodestar.sock"));
+        ASSERT_TRUE(polite.ConnectUnix(dir / "Lodestar.sock"));
+        greedyObject = greedy.CreateObject();
+        politeObject = polite.CreateObject();
+        ASSERT_EQ(TRemoteLodestar(greedy, greedyObject).OpenPort(44, 6, 100), 0);
+        ASSERT_EQ(TRemoteLodestar(polite, politeObject).OpenPort(44, 6, 100), 0);
+    });
+    int greedyAnswers = 0;
+    RunClients({[&] {
+                    std::string blocks;
+                    for (int i = 0; i < kGreedy; ++i)
+                        blocks += sendDataBlock(greedyObject, "a1");
+                    ASSERT_TRUE(greedy.SendRaw(blocks));
+                    while (greedyAnswers < kGreedy && greedy.ReadBlock(10000))
+                        ++greedyAnswers;
+                },
+                [&] {
+                    for (int i = 0; i < kPolite; ++i) {
+                        ASSERT_TRUE(polite.SendRaw(sendDataBlock(politeObject, "b2")));
+                        gate->Set(true);
+                        ASSERT_TRUE(polite.ReadBlock(10000));
+                        gate->Set(false, i + 1 == kPolite);
+                    }
+                }});
+    EXPECT_EQ(greedyAnswers, kGreedy);
+    std::string turns;
+    for (const auto& command : reg.Commands())
+        turns += command == "\xA1" ? 'G' : 'p';
+    ASSERT_EQ(turns.size(), static_cast<size_t>(kGreedy + kPolite)) << turns;
+    // Before each polite block at most one greedy call ran.
+    const size_t lastPolite = turns.rfind('p');
+    EXPECT_EQ(turns.substr(0, lastPolite + 1).find("GG"), std::string::npos) << turns;
 }
 
 // The automation object on its own --------------------------------------------------------

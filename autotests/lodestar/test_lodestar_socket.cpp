@@ -170,6 +170,50 @@ TEST(SocketService, OnePeerCannotTakeEverySlot)
     });
 }
 
+// A full share (or the full total) closed by its peers and opened again at once: the closes
+// are read before anyone is refused, so every new connection is served.
+TEST(SocketService, SlotsOfClosedPeersAreFreeAtOnce)
+{
+    struct Case
+    {
+        int total, perPeer;
+    } cases[] = {{128, 16}, {16, 0}};
+    for (const auto& c : cases) {
+        TSocketLimits limits;
+        limits.MaxConnections = c.total;
+        limits.MaxConnectionsPerPeer = c.perPeer;
+        TSocketDispatcher server(limits);
+        ASSERT_TRUE(server.ListenTcp(0, nullptr));
+        const auto port = static_cast<uint16_t>(server.ServerPort());
+        constexpr int kCount = 16;
+        std::vector<std::unique_ptr<TBlockConnection>> first;
+        RunClient([&] {
+            for (int i = 0; i < kCount; ++i) {
+                first.push_back(std::make_unique<TBlockConnection>());
+                ASSERT_TRUE(first.back()->ConnectTcp(port, "127.0.0.1"));
+                first.back()->CreateObject();
+            }
+        });
+        // Closed and connected again while the server's loop stands still: it sees the closes
+        // and the new connections in one round.
+        first.clear();
+        TBlockConnection again[kCount];
+        for (auto& a : again)
+            ASSERT_TRUE(a.ConnectTcp(port, "127.0.0.1"));
+        int served = 0;
+        RunClient([&] {
+            for (auto& a : again) {
+                try {
+                    served += a.CreateObject() > 0;
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            }
+        });
+        EXPECT_EQ(served, kCount) << c.total << " " << c.perPeer;
+    }
+}
+
 // Blocks sent in a row by one connection take turns with the other connections' blocks.
 TEST(SocketService, PipelinedBlocksDoNotHoldUpOtherConnections)
 {
@@ -550,15 +594,24 @@ TEST(ServerSettingsTest, RegistryRoundTripAndBadValues)
     EXPECT_TRUE(s.AutoPortClose);
     EXPECT_FALSE(s.AutoRecCancel);
     EXPECT_EQ(s.CloseTimeout, 5000);
-    EXPECT_EQ(s.TCPConnectionsPerAddress, 16); // never written: an administrator's setting
-    for (const auto& [stored, loaded] : {std::pair{4, 4}, {0, 16}, {-3, 16}}) {
+    EXPECT_EQ(s.TCPConnectionsPerAddress, 16); // never written: the administrator's settings
+    EXPECT_EQ(s.MaxCallTime, 120000);
+    for (const auto& [stored, loaded] : {std::pair{4, 4}, {0, 0}, {-3, 0}}) {
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey(kServerSettingsKey, false));
             reg.WriteInteger("TCPConnectionsPerAddress", stored);
+            reg.WriteInteger("MaxCallTime", stored * 100);
         }
-        LoadSettingsFromRegistry(s);
-        EXPECT_EQ(s.TCPConnectionsPerAddress, loaded) << stored;
+        // Read on every start, also with a switch (the record is reset there).
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/t47314"}, {"-Embedding"}}) {
+            if (args.empty())
+                LoadSettingsFromRegistry(s);
+            else
+                LoadSettingsFromCommandLine(s, args);
+            EXPECT_EQ(s.TCPConnectionsPerAddress, loaded ? loaded : 16) << stored;
+            EXPECT_EQ(s.MaxCallTime, loaded ? loaded * 100 : 120000) << stored;
+        }
     }
 
     {

@@ -5,11 +5,14 @@
 #include "SerialPort.h"
 #include "ServerSettings.h"
 #include "ServerTestSupport.h"
+#include "SocketDispatcher.h"
 #include "TCPServer.h"
 #include "UiServices.h"
 #include "VersionInfo.h"
 #include "fmuMain.h"
 #include "oleMain.h"
+
+#include "../common/TempDir.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTreeWidget>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -89,6 +94,28 @@ TEST_F(WindowTest, CommandLineSettingsAreUsedButNotSaved)
     EXPECT_EQ(now.CloseTimeout, 30000);
     EXPECT_TRUE(now.AutoRecCancel);
     EXPECT_FALSE(now.AutoPortClose);
+}
+
+// Started with a switch (as for every client), the server still takes the share of one
+// address from the registry.
+TEST_F(WindowTest, TheShareOfAnAddressHoldsWithASwitch)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kServerSettingsKey, true));
+        reg.WriteInteger("TCPConnectionsPerAddress", 1);
+    }
+    TfmMain fm;
+    fm.Start({QString("/t%1").arg(FreeTcpPort()), "-Embedding"});
+    ASSERT_TRUE(fm.Server()->Server());
+    const auto port = static_cast<uint16_t>(fm.Server()->Server()->ServerPort());
+    RunClient([&] {
+        TBlockConnection a, b;
+        ASSERT_TRUE(a.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_GT(a.CreateObject(), 0);
+        ASSERT_TRUE(b.ConnectTcp(port, "127.0.0.1"));
+        EXPECT_THROW(b.CreateObject(), ERemoteError);
+    });
 }
 
 TEST_F(WindowTest, AFailedListenAtStartTurnsTCPOffForTheRunOnly)
@@ -298,4 +325,32 @@ TEST(ServerSettingsTest, SerialPortMapComesFromTheSettings)
     reg.DeleteKey(kSerialPortsKey);
     EXPECT_EQ(LoadSerialPortMap(), 0);
     EXPECT_EQ(ResolveSerialPortPath(3), "/dev/ttyS2");
+}
+
+// Last in this file: calls stay stopped for the rest of the process.
+// Once the close is accepted no call starts: a block that comes in then is not run.
+TEST_F(WindowTest, NoCallStartsOnceTheCloseIsAccepted)
+{
+    TTempDir dir;
+    const std::string path = dir / "Lodestar.sock";
+    TSocketDispatcher local;
+    ASSERT_TRUE(local.ListenLocal(QString::fromStdString(path), nullptr));
+    TfmMain fm;
+    fm.Start({});
+    fm.show();
+    TBlockConnection client;
+    int32_t object = 0;
+    RunClient([&] {
+        ASSERT_TRUE(client.ConnectUnix(path));
+        object = client.CreateObject();
+    });
+    ui.confirmAnswers = {true};
+    fm.close();
+    ASSERT_EQ(ui.messages.size(), 1);
+    ASSERT_TRUE(client.SendRaw(DataBlock::EncodeBlock(DataBlock::EncodeInvoke({object, 7, DISPATCH_PROPERTYGET, {}}))));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    int answered = 0;
+    ::ioctl(client.Socket(), FIONREAD, &answered);
+    EXPECT_EQ(answered, 0);
 }
