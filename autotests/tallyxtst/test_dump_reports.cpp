@@ -358,6 +358,29 @@ TEST(FullStatusDump, StopDuringTheTablesIsTheLastLineAfterWhatWasWritten)
     EXPECT_EQ(find(lines, " ДЕНЕЖНЫЕ РЕГИСТРЫ:"), lines.size());
 }
 
+TEST(FullStatusDump, CallsInTheOrderOfItsParts)
+{
+    DumpDevice device;
+    device.d.fake->takeTrace();
+    device.dump();
+    Trace calls = Only(device.d.fake->takeTrace(), {"Get", "ModelParamNumber="});
+    calls.resize(std::min<size_t>(calls.size(), 9));
+    EXPECT_EQ(calls, (Trace{"GetDeviceMetrics()", "GetECRStatus()", "ModelParamNumber=28", "ModelParamNumber=71",
+                            "GetDeviceMetrics()", "GetShortECRStatus()", "ModelParamNumber=71", "GetDeviceMetrics()",
+                            "GetTableStruct()"}));
+}
+
+TEST(FullStatusDump, AFailedReadOfTheFiscalStorageCapabilityEndsTheDump)
+{
+    DumpDevice device;
+    FakeDriver::answerParams(*device.d.fake, {{28, true}}); // parameter 71 answers 93
+    const auto lines = device.dump();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " Дата ПО                 : 05.03.2024");
+    EXPECT_EQ(lines.back(), "Operation aborted");
+    EXPECT_EQ(device.d.fake->callCount(TallyxMethod::GetShortECRStatus), 0);
+}
+
 TEST(FullStatusDump, FiscalStorageModelLeavesOutTheFiscalMemoryLines)
 {
     DumpDevice device;

@@ -137,7 +137,7 @@ public:
     {
         QStringList texts;
         for (const auto& message : ui.messages)
-            if (message.kind == "info")
+            if (message.kind == "info" || message.kind == "message") // with an icon or plain
                 texts << message.text;
         return texts;
     }

@@ -1,5 +1,6 @@
 #include "fmuFNArchive.h"
 
+#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
@@ -279,7 +280,7 @@ void TfmFNArchive::btnReadFNArchiveClick()
     driver.setFNArchiveType(text ? 1 : 0);
     driver.setMarkingOnly(chkIncludeMarkingOnly->isChecked());
     Check(driver.FNSaveArchive());
-    Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("Файл успешно сохранен"));
+    ShowMessage(this, GetResText("Файл успешно сохранен"));
 }
 
 bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wantedFirst, bool all, int64_t count)
@@ -371,7 +372,7 @@ void TfmFNArchive::btnSaveNotificationsClick()
     const auto& list = archive->Notifications;
     const QString proposed = QString::fromStdString(serial + "_" + std::to_string(list.Items(0)->Number) + "_" +
                                                     std::to_string(list.Items(list.Count() - 1)->Number));
-    QString fileName = Ui().getSaveFileNameIn(this, GetResText("Выгрузить уведомления"), proposed, "*.*");
+    QString fileName = Ui().getSaveFileNameIn(this, GetResText("Выгрузить уведомления"), proposed, "*.* (*)");
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty()) {
@@ -384,5 +385,5 @@ void TfmFNArchive::btnSaveNotificationsClick()
     archive->SaveToFile(fileName.toStdString());
     ConfirmNotifications(*archive);
     archive.reset();
-    Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("Файл успешно сохранен"));
+    ShowMessage(this, GetResText("Файл успешно сохранен"));
 }

@@ -199,7 +199,7 @@ void TfmTable::btnOpenFileClick()
 {
     // The dialog adds ".csv" before it asks about overwriting.
     const QString name = Ui().getSaveFileNameIn(this, GetResText("Сохранить таблицы в файл"), edtFileName->text(),
-                                                "CSV (*.csv);;ALL (*.*)");
+                                                "CSV (*.csv);;ALL (*)");
     if (name.isEmpty())
         return;
     edtFileName->setText(name);
