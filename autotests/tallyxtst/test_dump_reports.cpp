@@ -716,10 +716,32 @@ TEST(OFDReport, ErrorAndStateTexts)
     EXPECT_EQ(ServiceStateText({true, ssStartPending}), "Служба остановлена");
 }
 
-TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
+namespace {
+
+using TableCells = std::map<std::tuple<int, int>, TVariant>;
+
+// The exchange details of a register whose tables 16 to 20 (row 1) hold cells; others hold 0.
+std::string ExchangeDetails(const TableCells& table)
 {
     FakeDriver d{{{73, 19}, {72, 18}}};
-    const std::map<std::tuple<int, int>, TVariant> table = {
+    d.fake->onCall(TallyxMethod::ReadTable, [table](TFakeTallyx& f) {
+        const auto it =
+            table.find({f.value(TallyxProp::TableNumber).toInt(), f.value(TallyxProp::FieldNumber).toInt()});
+        const TVariant value = it == table.end() ? TVariant(0) : it->second;
+        f.preset(TallyxProp::ValueOfFieldInteger, value.isString() ? TVariant(0) : value);
+        f.preset(TallyxProp::ValueOfFieldString, it == table.end() ? std::string() : value.toString());
+        return 0;
+    });
+    TReportLines lines(24, 40);
+    AddOFDExchangeDetails(lines, *d.driver, [] { return TServiceState{}; });
+    return lines.Text() + "\n";
+}
+
+} // namespace
+
+TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
+{
+    const TableCells table = {
         {{20, 6}, 1},
         {{20, 7}, 3},
         {{20, 8}, "Соединение"},
@@ -737,17 +759,7 @@ TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
         {{16, 20}, 10},
         {{16, 24}, 1080},
     };
-    d.fake->onCall(TallyxMethod::ReadTable, [table](TFakeTallyx& f) {
-        const auto it =
-            table.find({f.value(TallyxProp::TableNumber).toInt(), f.value(TallyxProp::FieldNumber).toInt()});
-        const TVariant value = it == table.end() ? TVariant(0) : it->second;
-        f.preset(TallyxProp::ValueOfFieldInteger, value.isString() ? TVariant(0) : value);
-        f.preset(TallyxProp::ValueOfFieldString, it == table.end() ? std::string() : value.toString());
-        return 0;
-    });
-    TReportLines lines(24, 40);
-    AddOFDExchangeDetails(lines, *d.driver, [] { return TServiceState{}; });
-    EXPECT_EQ(lines.Text() + "\n", R"( ----------------------------------------
+    EXPECT_EQ(ExchangeDetails(table), R"( ----------------------------------------
  Лог обмена с ОФД
  ----------------------------------------
  Код ответа ОФД: 3, Неверный номер ФД
@@ -769,6 +781,13 @@ TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
 
  Ferrule    : Служба не установлена
 )");
+}
+
+TEST(OFDReport, DynamicAddressAndSocks5On)
+{
+    const std::string text = ExchangeDetails({{{16, 1}, 0}, {{16, 19}, 1}, {{16, 20}, 10}, {{16, 23}, 7}});
+    EXPECT_NE(text.find("\n IP KKT     : Динамический\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n Socks5 клиент: Включен\n IP Socks5  : 10.0.0.7\n"), std::string::npos) << text;
 }
 
 TEST(SummReports, NonClearableSumsAndGoodsRegisters)

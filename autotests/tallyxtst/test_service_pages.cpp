@@ -593,6 +593,9 @@ TEST_F(ServicePages, OFDPageButtons)
     const Trace printed = Only(take(), {"StringForPrinting", "FontType", "PrintStringWithFont", "FinishDocument"});
     EXPECT_EQ(printed.back(), "FinishDocument()");
     EXPECT_NE(std::find(printed.begin(), printed.end(), "StringForPrinting=подтверждение"), printed.end());
+    const Trace fonts = Only(printed, {"FontType"});
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_EQ(fonts, Trace(fonts.size(), "FontType=5"));
     EXPECT_EQ(memo(), "подтверждение");
 
     page.edtDocumentNumber->setText("1x");

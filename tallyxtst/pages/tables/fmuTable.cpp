@@ -183,9 +183,8 @@ void TfmTable::btnWriteTableClick()
         AddMemo(Joined(N_("Мин. значение"), UIntText(driver.MINValueOfField())));
         AddMemo(Joined(N_("Макс. значение"), UIntText(driver.MAXValueOfField())));
     }
-    // The value the register now holds, read back from the cell.
-    if (driver.ReadTable() == 0)
-        ShowCellValue();
+    // No read-back: the result panel shows the write's own answer, and the edit keeps the value
+    // handed over.
 }
 
 void TfmTable::btnInitTableClick()
