@@ -297,8 +297,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
         count -= driver.NotificationNumber() - wantedFirst;
     // No count ever means "all": nothing is read, nothing confirmed.
     if (count <= 0) {
-        Ui().showInfo(this, QApplication::applicationDisplayName(),
-                      GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
+        Ui().showError(this, GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
         return false;
     }
     const int64_t maximum = count * 2;
