@@ -148,14 +148,19 @@ public:
             return defaultConfirm;
         return confirmAnswers.takeFirst();
     }
-    QString getOpenFileName(QWidget*, const QString&, const QString&) override { return openFileName; }
+    QString getOpenFileName(QWidget*, const QString&, const QString& filter) override
+    {
+        filters << filter;
+        return openFileName;
+    }
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& filter) override
     {
         return chosenSaveName(parent, caption, filter);
     }
-    QString getOpenFileNameIn(QWidget*, const QString&, const QString& dir, const QString&) override
+    QString getOpenFileNameIn(QWidget*, const QString&, const QString& dir, const QString& filter) override
     {
         dialogDirs << dir;
+        filters << filter;
         return openFileName;
     }
     QString getSaveFileNameIn(QWidget* parent, const QString& caption, const QString& dir,
@@ -189,6 +194,7 @@ public:
     QString openFileName, saveFileName; // saveFileName as typed: the dialog adds the default suffix
     QString saveFilter;                 // the filter picked in a filtered save dialog (empty: the first)
     QStringList dialogDirs;             // where the ...In dialogs started
+    QStringList filters;                // the filters of every file dialog, in order
     QStringList openedUrls;
     QList<int> sleeps;
     quint32 clock = 0;
@@ -198,6 +204,7 @@ private:
     // (recorded as a "confirm" with the dialog's caption); refused, the dialog gives nothing.
     QString chosenSaveName(QWidget* parent, const QString& caption, const QString& filter)
     {
+        filters << filter;
         const QString name = WithDefaultSuffix(saveFileName, filter);
         if (!name.isEmpty() && QFileInfo::exists(name) &&
             !ask(parent, caption, name + " already exists.\nDo you want to replace it?", BoxKinds::WarningYesNo))

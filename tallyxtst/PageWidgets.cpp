@@ -25,6 +25,8 @@
 #include <exception>
 #include <limits>
 
+QString TimeFormatOf(const QLocale& locale) { return locale.timeFormat(QLocale::LongFormat).remove('t').trimmed(); }
+
 TReportFormats SystemReportFormats()
 {
     TReportFormats formats;
@@ -35,7 +37,7 @@ TReportFormats SystemReportFormats()
     formats.decimalSeparator = point == "." ? '.' : ',';
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     // The long time format without the time zone.
-    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove('t').trimmed();
+    const QString timeFormat = TimeFormatOf(locale);
     formats.formatDate = [dateFormat](double value) {
         return DateTimeToQDateTime(value).date().toString(dateFormat).toStdString();
     };

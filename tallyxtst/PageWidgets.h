@@ -9,6 +9,7 @@
 #include <vector>
 
 class QComboBox;
+class QLocale;
 class QPushButton;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +21,8 @@ struct TReportFormats;
 
 // The report formats of the user's locale (the Russian defaults when the locale is "C").
 TReportFormats SystemReportFormats();
+// The locale's long time format without its time zone: hours, minutes and seconds.
+QString TimeFormatOf(const QLocale& locale);
 
 // The longest report line of the pages: a blank, a caption padded to 40, ": " and "[нет]".
 constexpr int kReportLineChars = 48;

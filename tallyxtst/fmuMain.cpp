@@ -66,14 +66,6 @@ void throwConversionError(const QString& text)
 
 } // namespace
 
-namespace {
-QString gApplicationTitle = "Vellumark: Driver test";
-} // namespace
-
-QString ApplicationTitle() { return gApplicationTitle; }
-
-void SetApplicationTitle(const QString& title) { gApplicationTitle = title; }
-
 QString BuildWidthText() { return QString(" (%1-bit)").arg(sizeof(void*) * 8); }
 
 QString GetProgID()

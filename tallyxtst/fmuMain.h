@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppTitle.h"
 #include "BaseForm.h"
 #include "untPages.h"
 
@@ -106,10 +107,6 @@ private:
     // The saved outer geometry, applied once the window frame is known (at the first show).
     std::optional<QRect> FSavedGeometry;
 };
-
-// The application title (the program block's, then the main window's caption + " KKT").
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
 
 // The caption's word size: "(64-bit)" or "(32-bit)" for the running build.
 QString BuildWidthText();

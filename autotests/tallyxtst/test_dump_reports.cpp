@@ -358,6 +358,29 @@ TEST(FullStatusDump, StopDuringTheTablesIsTheLastLineAfterWhatWasWritten)
     EXPECT_EQ(find(lines, " ДЕНЕЖНЫЕ РЕГИСТРЫ:"), lines.size());
 }
 
+TEST(FullStatusDump, CallsInTheOrderOfItsParts)
+{
+    DumpDevice device;
+    device.d.fake->takeTrace();
+    device.dump();
+    Trace calls = Only(device.d.fake->takeTrace(), {"Get", "ModelParamNumber="});
+    calls.resize(std::min<size_t>(calls.size(), 9));
+    EXPECT_EQ(calls, (Trace{"GetDeviceMetrics()", "GetECRStatus()", "ModelParamNumber=28", "ModelParamNumber=71",
+                            "GetDeviceMetrics()", "GetShortECRStatus()", "ModelParamNumber=71", "GetDeviceMetrics()",
+                            "GetTableStruct()"}));
+}
+
+TEST(FullStatusDump, AFailedReadOfTheFiscalStorageCapabilityEndsTheDump)
+{
+    DumpDevice device;
+    FakeDriver::answerParams(*device.d.fake, {{28, true}}); // parameter 71 answers 93
+    const auto lines = device.dump();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " Дата ПО                 : 05.03.2024");
+    EXPECT_EQ(lines.back(), "Operation aborted");
+    EXPECT_EQ(device.d.fake->callCount(TallyxMethod::GetShortECRStatus), 0);
+}
+
 TEST(FullStatusDump, FiscalStorageModelLeavesOutTheFiscalMemoryLines)
 {
     DumpDevice device;
@@ -693,10 +716,32 @@ TEST(OFDReport, ErrorAndStateTexts)
     EXPECT_EQ(ServiceStateText({true, ssStartPending}), "Служба остановлена");
 }
 
-TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
+namespace {
+
+using TableCells = std::map<std::tuple<int, int>, TVariant>;
+
+// The exchange details of a register whose tables 16 to 20 (row 1) hold cells; others hold 0.
+std::string ExchangeDetails(const TableCells& table)
 {
     FakeDriver d{{{73, 19}, {72, 18}}};
-    const std::map<std::tuple<int, int>, TVariant> table = {
+    d.fake->onCall(TallyxMethod::ReadTable, [table](TFakeTallyx& f) {
+        const auto it =
+            table.find({f.value(TallyxProp::TableNumber).toInt(), f.value(TallyxProp::FieldNumber).toInt()});
+        const TVariant value = it == table.end() ? TVariant(0) : it->second;
+        f.preset(TallyxProp::ValueOfFieldInteger, value.isString() ? TVariant(0) : value);
+        f.preset(TallyxProp::ValueOfFieldString, it == table.end() ? std::string() : value.toString());
+        return 0;
+    });
+    TReportLines lines(24, 40);
+    AddOFDExchangeDetails(lines, *d.driver, [] { return TServiceState{}; });
+    return lines.Text() + "\n";
+}
+
+} // namespace
+
+TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
+{
+    const TableCells table = {
         {{20, 6}, 1},
         {{20, 7}, 3},
         {{20, 8}, "Соединение"},
@@ -714,17 +759,7 @@ TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
         {{16, 20}, 10},
         {{16, 24}, 1080},
     };
-    d.fake->onCall(TallyxMethod::ReadTable, [table](TFakeTallyx& f) {
-        const auto it =
-            table.find({f.value(TallyxProp::TableNumber).toInt(), f.value(TallyxProp::FieldNumber).toInt()});
-        const TVariant value = it == table.end() ? TVariant(0) : it->second;
-        f.preset(TallyxProp::ValueOfFieldInteger, value.isString() ? TVariant(0) : value);
-        f.preset(TallyxProp::ValueOfFieldString, it == table.end() ? std::string() : value.toString());
-        return 0;
-    });
-    TReportLines lines(24, 40);
-    AddOFDExchangeDetails(lines, *d.driver, [] { return TServiceState{}; });
-    EXPECT_EQ(lines.Text() + "\n", R"( ----------------------------------------
+    EXPECT_EQ(ExchangeDetails(table), R"( ----------------------------------------
  Лог обмена с ОФД
  ----------------------------------------
  Код ответа ОФД: 3, Неверный номер ФД
@@ -746,6 +781,13 @@ TEST(OFDReport, ExchangeDetailsFromTheDeviceTables)
 
  Ferrule    : Служба не установлена
 )");
+}
+
+TEST(OFDReport, DynamicAddressAndSocks5On)
+{
+    const std::string text = ExchangeDetails({{{16, 1}, 0}, {{16, 19}, 1}, {{16, 20}, 10}, {{16, 23}, 7}});
+    EXPECT_NE(text.find("\n IP KKT     : Динамический\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n Socks5 клиент: Включен\n IP Socks5  : 10.0.0.7\n"), std::string::npos) << text;
 }
 
 TEST(SummReports, NonClearableSumsAndGoodsRegisters)

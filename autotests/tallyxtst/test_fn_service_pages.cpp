@@ -162,7 +162,7 @@ public:
     {
         QStringList texts;
         for (const auto& message : ui.messages)
-            if (message.kind == "info")
+            if (message.kind == "info" || message.kind == "message") // with an icon or plain
                 texts << message.text;
         return texts;
     }
@@ -331,7 +331,7 @@ TEST_F(ArchivePage, NotificationCountsNeverMeanAll)
     ui.messages.clear();
     page->btnSaveNotifications->click();
     EXPECT_EQ(Only(take(), {"FNReadNotificationBlock", "FNConfirm"}), Trace{});
-    EXPECT_EQ(infos(), QStringList{"Нет уведомлений для выгрузки в заданном диапазоне"});
+    EXPECT_EQ(errors(), QStringList{"Нет уведомлений для выгрузки в заданном диапазоне"});
     page->edtNotificationCount->setText("0");
     page->edtFirstNotification->setText("5");
     page->btnSaveNotifications->click();

@@ -154,6 +154,13 @@ TEST_F(PageFixture, ClockButtonsSendTheDateAndTime)
     EXPECT_FALSE(page.lblDateTime->text().isEmpty());
 }
 
+TEST(DateTimePage, ClockLineShowsHoursMinutesSecondsInTheLocaleWithoutTheZone)
+{
+    const QDateTime now(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    EXPECT_EQ(TfmDateTime::ClockText(now, QLocale(QLocale::Russian, QLocale::Russia)), "05.03.2024  14:07:09");
+    EXPECT_EQ(TfmDateTime::ClockText(now, QLocale(QLocale::English, QLocale::UnitedStates)), "3/5/24  2:07:09 PM");
+}
+
 TEST_F(PageFixture, ProgrammingPageButtons)
 {
     TfmWriteSerial page;

@@ -5,10 +5,14 @@
 #include "ReportText.h"
 #include "SimTallyx.h"
 #include "UiServices.h"
+#include "fmuTaxMapping.h"
 #include "untDriver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -196,4 +200,16 @@ TEST_F(PagesOnSim, EveryButtonOfEveryBuiltPageFindsWhatItsPageUses)
         ADD_FAILURE() << "answered 93: " << line;
     for (const std::string& line : statusWithoutToday)
         ADD_FAILURE() << "no date of today after " << line;
+}
+
+TEST_F(PagesOnSim, VatMappingShowsEachTaxRowAsTheRateItIsNamedFor)
+{
+    TfmTaxMapping page;
+    page.LoadMapping();
+    for (int row = 0; row < kTaxMappingRows; ++row) {
+        const auto* label = qobject_cast<QLabel*>(
+            static_cast<QFormLayout*>(page.ComboBox(row)->parentWidget()->layout())->labelForField(page.ComboBox(row)));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(page.ComboBox(row)->currentText(), label->text()) << row + 1;
+    }
 }

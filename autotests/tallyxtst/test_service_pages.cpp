@@ -236,12 +236,20 @@ TEST_F(ServicePages, OperationRegistersAskTheFiscalStorageOnce)
     EXPECT_EQ(fake->callCount(TallyxMethod::GetOperationReg), 256);
     EXPECT_TRUE(memoText(page.Memo).endsWith(" 255.                                                   : 0"));
     EXPECT_FALSE(page.btnStop->isEnabled());
+
+    // A failed read ends the listing with the check's line: no register paired the wrong way.
+    setParams({});
+    fake->takeTrace();
+    page.btnReadAll->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::GetOperationReg), 256); // none more
+    EXPECT_EQ(memoText(page.Memo), "Operation aborted");
+    EXPECT_TRUE(page.btnReadAll->isEnabled());
 }
 
 TEST_F(ServicePages, FullStatusDumpCanBeInterruptedAndSaved)
 {
     TfmFullStatus page;
-    setParams({{28, false}});
+    setParams({{28, false}, {71, false}});
     fake->onCall(TallyxMethod::GetTableStruct, [](TFakeTallyx& f) {
         f.preset(TallyxProp::RowNumber, 3);
         f.preset(TallyxProp::FieldNumber, 2);
@@ -351,7 +359,7 @@ protected:
     static Trace writesOf(const Trace& trace) { return Only(trace, {"RowNumber", "ValueOfFieldInteger", "Password"}); }
 };
 
-TEST_F(TaxMappingPage, WritesOnlyRowsItReadAndRestoresThePassword)
+TEST_F(TaxMappingPage, WritesTheChosenRowsAndNamesEveryRowNotWritten)
 {
     TfmTaxMapping page;
     SetSysAdminPasswordSetting(74);
@@ -367,13 +375,45 @@ TEST_F(TaxMappingPage, WritesOnlyRowsItReadAndRestoresThePassword)
 
     set(TallyxProp::Password, 30);
     page.ComboBox(4)->setCurrentIndex(6);
-    page.ComboBox(6)->setCurrentIndex(2); // row 7 was not read: stays as the device holds it
+    page.ComboBox(6)->setCurrentIndex(2); // row 7 was not read: read first, and that fails
     take();
     page.Button1->click();
-    EXPECT_EQ(writesOf(take()),
-              (Trace{"Password=74", "RowNumber=1", "ValueOfFieldInteger=1", "Password=74", "RowNumber=4",
-                     "ValueOfFieldInteger=260", "Password=74", "RowNumber=5", "ValueOfFieldInteger=7", "Password=30"}));
+    EXPECT_EQ(writesOf(take()), (Trace{"Password=74", "RowNumber=1", "ValueOfFieldInteger=1", "Password=74",
+                                       "RowNumber=4", "ValueOfFieldInteger=260", "Password=74", "RowNumber=5",
+                                       "ValueOfFieldInteger=7", "RowNumber=7", "Password=30"}));
     EXPECT_EQ(fake->value(TallyxProp::Password).toInt(), 30);
+    EXPECT_EQ(errors(), QStringList{"Ошибка записи.\r\nНе записаны: НДС 10%, НДС 0%, НДС 10/110, НДС 5%, НДС 7%, "
+                                    "НДС 5/105, НДС 7/107"});
+
+    // Once the row answers, it is read first and written with its other bits kept.
+    answerRows({{7, 0x0307}});
+    ui.messages.clear();
+    take();
+    page.Button1->click();
+    EXPECT_EQ(Only(writesOf(take()), {"RowNumber=7", "ValueOfFieldInteger"}),
+              (Trace{"ValueOfFieldInteger=1", "ValueOfFieldInteger=260", "ValueOfFieldInteger=7", "RowNumber=7",
+                     "RowNumber=7", "ValueOfFieldInteger=771"})); // the read of row 7, then its write
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].kind, "error");
+}
+
+TEST_F(TaxMappingPage, NothingReadAndNothingChosenIsNoSuccess)
+{
+    TfmTaxMapping page;
+    answerRows({}); // no device answers: the first read fails
+    page.Button3->click();
+    page.Button1->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::WriteTable), 0);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].kind, "error");
+    EXPECT_TRUE(ui.messages[0].text.endsWith("НДС 5/105, НДС 7/107")) << ui.messages[0].text.toStdString();
+
+    answerRows({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}});
+    for (int row = 0; row < kTaxMappingRows; ++row)
+        page.ComboBox(row)->setCurrentIndex(row);
+    ui.messages.clear();
+    page.Button1->click();
+    EXPECT_EQ(fake->callCount(TallyxMethod::WriteTable), 10);
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].kind, "info");
     EXPECT_EQ(ui.messages[0].text, "Успешно.");
@@ -393,8 +433,39 @@ TEST_F(TaxMappingPage, DefaultsAskFirstAndReportTheirResult)
     page.Button2->click();
     EXPECT_EQ(fake->callCount(TallyxMethod::WriteTable), 4); // stops at the first failure
     EXPECT_EQ(page.ComboBox(9)->currentIndex(), 9);
-    EXPECT_EQ(errors(), QStringList{"Ошибка записи."});
+    EXPECT_EQ(errors(), QStringList{"Ошибка записи.\r\nНе записаны: БЕЗ НДС, НДС 20/120, НДС 10/110, НДС 5%, "
+                                    "НДС 7%, НДС 5/105, НДС 7/107"});
     EXPECT_TRUE(page.Button1->isEnabled());
+}
+
+TEST_F(TaxMappingPage, DefaultsWriteRateCodeRowNumberKeepingTheOtherBits)
+{
+    struct Row
+    {
+        int row, read, written;
+    };
+    const Row rows[] = {{1, 0x0205, 0x0201}, {2, 2, 2},  {3, 5, 3}, {4, 0xFF06, 0xFF04},
+                        {5, 3, 5},           {6, 4, 6},  {7, 0, 7}, {8, 0x10008, 0x10008},
+                        {9, 12, 9},          {10, 1, 10}};
+    std::map<int, int> answers;
+    for (const Row& r : rows)
+        answers[r.row] = r.read;
+    answerRows(answers);
+    std::map<int, int> written;
+    fake->onCall(TallyxMethod::WriteTable, [&](TFakeTallyx& f) {
+        written[f.value(TallyxProp::RowNumber).toInt()] = f.value(TallyxProp::ValueOfFieldInteger).toInt();
+        return 0;
+    });
+    TfmTaxMapping page;
+    page.Button2->click();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(page.ComboBox(r.row - 1)->currentIndex(), r.row - 1);
+        EXPECT_EQ(written[r.row], r.written);
+    }
+    EXPECT_EQ(written.size(), 10u);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[1].text, "Успешно.");
 }
 
 TEST_F(TaxMappingPage, ReadsOnceWhenFirstShown)
@@ -522,6 +593,9 @@ TEST_F(ServicePages, OFDPageButtons)
     const Trace printed = Only(take(), {"StringForPrinting", "FontType", "PrintStringWithFont", "FinishDocument"});
     EXPECT_EQ(printed.back(), "FinishDocument()");
     EXPECT_NE(std::find(printed.begin(), printed.end(), "StringForPrinting=подтверждение"), printed.end());
+    const Trace fonts = Only(printed, {"FontType"});
+    ASSERT_FALSE(fonts.empty());
+    EXPECT_EQ(fonts, Trace(fonts.size(), "FontType=5"));
     EXPECT_EQ(memo(), "подтверждение");
 
     page.edtDocumentNumber->setText("1x");

@@ -113,7 +113,7 @@ TEST_F(TablePages, TableButtons)
     }
 }
 
-TEST_F(TablePages, WriteShowsTheFieldAndReadsTheCellBack)
+TEST_F(TablePages, WriteShowsTheFieldAndItsOwnAnswer)
 {
     TfmTable page;
     page.edtValue->setText("0012");
@@ -122,16 +122,15 @@ TEST_F(TablePages, WriteShowsTheFieldAndReadsTheCellBack)
     set(TallyxProp::FieldSize, 2);
     set(TallyxProp::MINValueOfField, 1);
     set(TallyxProp::MAXValueOfField, 65535);
-    fake->onCall(TallyxMethod::ReadTable, [](TFakeTallyx& f) {
-        f.preset(TallyxProp::ValueOfFieldInteger, 12);
-        return 0;
-    });
+    fake->setResult(TallyxMethod::ReadTable, 93); // a read-back would turn the answer into 93
     page.btnWriteTable->click();
-    EXPECT_EQ(take(), (Trace{"TableNumber=1", "FieldNumber=1", "RowNumber=1", "ValueOfFieldString=0012", "WriteTable()",
-                             "ReadTable()"}));
+    // The write is the last call: the result panel shows its answer.
+    EXPECT_EQ(take(),
+              (Trace{"TableNumber=1", "FieldNumber=1", "RowNumber=1", "ValueOfFieldString=0012", "WriteTable()"}));
+    EXPECT_EQ(fake->value(TallyxProp::ResultCode).toInt(), 0);
     EXPECT_EQ(memoText(page.Memo), "Структура поля:\n    Название поля: Номер\nТип поля: число\n    Размер поля: 2\n"
                                    "Мин. значение: 1\nМакс. значение: 65535");
-    EXPECT_EQ(page.edtValue->text(), "12");
+    EXPECT_EQ(page.edtValue->text(), "0012");
     // A refused write reads nothing back.
     fake->setResult(TallyxMethod::WriteTable, 2);
     page.btnWriteTable->click();

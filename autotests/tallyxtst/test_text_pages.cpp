@@ -258,7 +258,7 @@ TEST_F(PrintTestPage, PortLockLoopPrintsUnderTheLock)
     // Two repetitions of 40 + 500 ms (and the waits' steps).
     EXPECT_EQ(page.lblRepCount->text(), "2");
     EXPECT_EQ(page.lblErrCount->text(), "0");
-    EXPECT_EQ(page.lblErrRate->text(), "0.00");
+    EXPECT_EQ(page.lblErrRate->text(), "0,00");
     EXPECT_TRUE(page.btnStart->isEnabled());
     EXPECT_FALSE(page.btnStop->isEnabled());
     EXPECT_FALSE(page.btnStopSpeedTest->isEnabled());
@@ -300,7 +300,7 @@ TEST_F(PrintTestPage, APrintErrorCountsAndStopsWhenAsked)
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "CutCheck()"), 1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "UnlockPort()"), 1);
     EXPECT_EQ(page.lblErrCount->text(), "1");
-    EXPECT_EQ(page.lblErrRate->text(), "100.00");
+    EXPECT_EQ(page.lblErrRate->text(), "100,00");
 }
 
 TEST_F(PrintTestPage, FontTestLeavesBothStopButtonsOff)
@@ -337,7 +337,7 @@ TEST_F(PrintTestPage, SpeedTest)
     page.btnPrintSpeedTest->click();
     EXPECT_EQ(Only(take(), {"StringForPrinting"}),
               (Trace{"StringForPrinting=Строка  1", "StringForPrinting=Строка  2", "StringForPrinting=Строка  3"}));
-    EXPECT_EQ(page.lblPrintSpeed->text(), "4.000");
+    EXPECT_EQ(page.lblPrintSpeed->text(), "4,000");
     EXPECT_FALSE(page.btnStopSpeedTest->isEnabled());
 }
 

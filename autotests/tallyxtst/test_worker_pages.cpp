@@ -297,7 +297,9 @@ TEST_F(DumpPage, AFailingBlockKeepsTheReceivedOnesAndShowsTheError)
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(page.Dump(), "x");
     EXPECT_EQ(fake->callCount(TallyxMethod::InterruptDataStream), 0);
-    EXPECT_EQ(errors(), QStringList{"Ошибка 7: Нет данных\n\r"});
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].kind, "warning");
+    EXPECT_EQ(ui.messages[0].text, "Ошибка 7: Нет данных\n\r");
 }
 
 TEST_F(DumpPage, ZeroBlocksCompleteAtOnceAndAFailedRequestStartsNothing)

@@ -8,7 +8,6 @@
 #include "untDriver.h"
 
 #include <charconv>
-#include <exception>
 
 namespace {
 
@@ -129,7 +128,7 @@ std::string ShortestFloatText(double value, char decimalSeparator)
     return text;
 }
 
-void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context, bool capFN)
+void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context)
 {
     check2(lines, context, driver, driver.GetDeviceMetrics());
     check2(lines, context, driver, driver.GetECRStatus());
@@ -143,6 +142,7 @@ void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context, 
     lines.AddLine("Версия ПО", driver.ECRSoftVersion());
     lines.AddLine("Сборка ПО", num(driver.ECRBuild()));
     lines.AddLine("Дата ПО", FormatDate(driver.ECRSoftDate(), f));
+    const bool capFN = driver.CapFN(); // a failed read ends the dump
     if (!capFN) {
         lines.AddSeparator();
         lines.AddLine("Версия ПО ФП", driver.FMSoftVersion());
@@ -190,7 +190,7 @@ void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context, 
     lines.AddSeparator();
 }
 
-void AddShortStatusDump(TReportLines& lines, TDriver& driver, TDumpContext& context, bool capFN)
+void AddShortStatusDump(TReportLines& lines, TDriver& driver, TDumpContext& context)
 {
     check2(lines, context, driver, driver.GetDeviceMetrics());
     check2(lines, context, driver, driver.GetShortECRStatus());
@@ -202,6 +202,7 @@ void AddShortStatusDump(TReportLines& lines, TDriver& driver, TDumpContext& cont
     lines.AddLine("Количество операций в чеке", num(driver.QuantityOfOperations()));
     lines.AddLine("Напряжение батареи, В", ShortestFloatText(driver.BatteryVoltage(), sep));
     lines.AddLine("Напряжение источника, В", ShortestFloatText(driver.PowerSourceVoltage(), sep));
+    const bool capFN = driver.CapFN();
     if (!capFN) {
         lines.AddLine("Ошибка ФП", num(driver.FMResultCode()));
         lines.AddLine("Ошибка ЭКЛЗ", num(driver.EKLZResultCode()));
@@ -273,14 +274,8 @@ void WriteFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context
     lines.AddSeparator();
     lines.AddText(TranslateCaption(" Полное состояние"));
     lines.AddSeparator();
-    bool capFN = false;
-    try {
-        capFN = driver.CapFN();
-    } catch (const std::exception&) {
-        capFN = false; // a model that does not know the parameter has no fiscal storage
-    }
-    AddFullStatus(lines, driver, context, capFN);
-    AddShortStatusDump(lines, driver, context, capFN);
+    AddFullStatus(lines, driver, context);
+    AddShortStatusDump(lines, driver, context);
     AddDeviceMetricsDump(lines, driver, context);
     AddTables(lines, driver, context);
     AddCashTotalizers(lines, driver, context);

@@ -43,9 +43,10 @@ inline constexpr int kRegisterCount = 256;
 // the plain EAbort of a failed check reads "Operation aborted"); the lines written stay in lines.
 void WriteFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context);
 
-// The parts of the dump, each beginning with its own driver calls.
-void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context, bool capFN);
-void AddShortStatusDump(TReportLines& lines, TDriver& driver, TDumpContext& context, bool capFN);
+// The parts of the dump, each beginning with its own driver calls; the two status parts ask the
+// model whether it has a fiscal storage (model parameter 71) through the check.
+void AddFullStatus(TReportLines& lines, TDriver& driver, TDumpContext& context);
+void AddShortStatusDump(TReportLines& lines, TDriver& driver, TDumpContext& context);
 void AddDeviceMetricsDump(TReportLines& lines, TDriver& driver, TDumpContext& context);
 void AddTables(TReportLines& lines, TDriver& driver, TDumpContext& context);
 void AddCashTotalizers(TReportLines& lines, TDriver& driver, TDumpContext& context);

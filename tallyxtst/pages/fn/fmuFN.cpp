@@ -266,7 +266,7 @@ void TfmFN::btnFNCloseFiscalModeClick()
 void TfmFN::btnSaveAsClick()
 {
     const QString fileName = Ui().getSaveFileName(
-        this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt)") + ";;" + GetResText("Все файлы (*.*)"));
+        this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt)") + ";;" + GetResText("Все файлы (*)"));
     if (fileName.isEmpty())
         return;
     SaveLinesToFile1251(fileName.toStdString(), SplitTextLines(Memo->toPlainText().toStdString()));

@@ -1,5 +1,6 @@
 #include "fmuFNArchive.h"
 
+#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
@@ -286,7 +287,7 @@ void TfmFNArchive::btnReadFNArchiveClick()
     driver.setFNArchiveType(archiveType);
     driver.setMarkingOnly(chkIncludeMarkingOnly->isChecked());
     Check(driver.FNSaveArchive());
-    Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("Файл успешно сохранен"));
+    ShowMessage(this, GetResText("Файл успешно сохранен"));
 }
 
 bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wantedFirst, bool all, int64_t count)
@@ -305,8 +306,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
             count -= driver.NotificationNumber() - wantedFirst;
         // A range that holds nothing never turns into "all": nothing is read, nothing confirmed.
         if (count <= 0) {
-            Ui().showInfo(this, QApplication::applicationDisplayName(),
-                          GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
+            Ui().showError(this, GetResText("Нет уведомлений для выгрузки в заданном диапазоне"));
             return false;
         }
     }
@@ -383,7 +383,7 @@ void TfmFNArchive::btnSaveNotificationsClick()
     const auto& list = archive->Notifications;
     const QString proposed = QString::fromStdString(serial + "_" + std::to_string(list.Items(0)->Number) + "_" +
                                                     std::to_string(list.Items(list.Count() - 1)->Number));
-    QString fileName = Ui().getSaveFileNameIn(this, GetResText("Выгрузить уведомления"), proposed, "*.*");
+    QString fileName = Ui().getSaveFileNameIn(this, GetResText("Выгрузить уведомления"), proposed, "*.* (*)");
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty() && !WithExtension(fileName, "crpt2"))
@@ -391,5 +391,5 @@ void TfmFNArchive::btnSaveNotificationsClick()
     archive->SaveToFile(fileName.toStdString());
     ConfirmNotifications(*archive);
     archive.reset();
-    Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("Файл успешно сохранен"));
+    ShowMessage(this, GetResText("Файл успешно сохранен"));
 }

@@ -1,5 +1,6 @@
 #include "fmuFNData.h"
 
+#include "AppTitle.h"
 #include "BinUtils.h"
 #include "CodePage.h"
 #include "EventBus.h"
@@ -321,7 +322,7 @@ void TfmFNData::btnUpdateDocumentsClick()
     if (!started)
         return;
     if (count <= 0) {
-        Ui().showInfo(this, QApplication::applicationDisplayName(), GetResText("В ФН нет документов"));
+        ShowMessage(this, GetResText("В ФН нет документов"));
         return;
     }
     int first = 1, last = count;

@@ -157,7 +157,7 @@ void TfmFNOFD::btnPrintClick()
 void TfmFNOFD::btnSaveAsClick()
 {
     const QString fileName =
-        Ui().getSaveFileName(this, GetResText("Сохранить..."), GetResText("Текстовые файлы (*.txt);;Все файлы (*.*)"));
+        Ui().getSaveFileName(this, GetResText("Сохранить..."), GetResText("Текстовые файлы (*.txt);;Все файлы (*)"));
     if (fileName.isEmpty())
         return;
     QString target = fileName;

@@ -3,7 +3,6 @@
 #include "PageWidgets.h"
 #include "UiServices.h"
 #include "untDriver.h"
-#include "untPages.h"
 
 #include <QComboBox>
 
@@ -26,11 +25,12 @@ void BarcodeCut(bool pauseBefore, bool pauseAfter)
         Ui().sleepMs(100);
 }
 
-void FullWidthLine(TPage* page, bool pauseAfter)
+void FullWidthLine(bool pauseAfter)
 {
     TDriver& driver = Driver();
     driver.setFontType(1);
-    page->Check(driver.GetFontMetrics());
+    if (driver.GetFontMetrics() != 0)
+        return; // no width known: no line, and the operation goes on
     driver.setLineNumber(10);
     driver.setLineData(std::string(static_cast<size_t>(std::max(driver.PrintWidth() / 8, 0)), '\xFF'));
     driver.PrintLine();

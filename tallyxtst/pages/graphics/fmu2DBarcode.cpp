@@ -177,7 +177,7 @@ void Tfm2DBarcode::SetCommon()
 void Tfm2DBarcode::btnOpenFileClick()
 {
     const QString dir = QFileInfo(QString::fromStdString(GetModuleFileName())).absolutePath();
-    const QString name = Ui().getOpenFileNameIn(this, QString(), dir, "*.*");
+    const QString name = Ui().getOpenFileNameIn(this, QString(), dir, "*.* (*)");
     if (name.isEmpty())
         return;
     FileData = ReadFileData(name.toStdString());

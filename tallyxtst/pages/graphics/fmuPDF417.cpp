@@ -73,7 +73,7 @@ TfmPDF417::TfmPDF417(QWidget* owner) : TPage(owner)
 void TfmPDF417::btnOpenFileClick()
 {
     const QString dir = QFileInfo(QString::fromStdString(GetModuleFileName())).absolutePath();
-    const QString name = Ui().getOpenFileNameIn(this, QString(), dir, "*.*");
+    const QString name = Ui().getOpenFileNameIn(this, QString(), dir, "*.* (*)");
     if (name.isEmpty())
         return;
     FileData = ReadFileData(name.toStdString());

@@ -115,7 +115,7 @@ void TfmPrintBarcode::After(bool graphics)
         if (graphics)
             FullWidthGraphics();
         else
-            FullWidthLine(this, true);
+            FullWidthLine(true);
     }
     if (chkCut->isChecked())
         BarcodeCut(true, true);

@@ -123,7 +123,7 @@ void TfmPrintBarcodePrinter::After()
     if (chkCut->isChecked())
         BarcodeCut(false, true);
     if (chkPrintMaxWidth->isChecked())
-        FullWidthLine(this, false);
+        FullWidthLine(false);
 }
 
 void TfmPrintBarcodePrinter::btnPrintAllClick()

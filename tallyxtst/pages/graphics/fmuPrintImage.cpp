@@ -1,5 +1,6 @@
 #include "fmuPrintImage.h"
 
+#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
 #include "RasterQImage.h"
@@ -8,7 +9,6 @@
 #include "VersionInfo.h"
 #include "untDriver.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -174,7 +174,7 @@ bool TfmPrintImage::ContinueExecution()
 {
     TDriver& driver = Driver();
     const std::string text = Format("Error %d: %s\n\rContinue?", {driver.ResultCode(), driver.ResultCodeDescription()});
-    return Ui().confirm(this, QApplication::applicationDisplayName(), QString::fromStdString(text));
+    return Ui().confirm(this, ApplicationTitle(), QString::fromStdString(text));
 }
 
 void TfmPrintImage::LoadRows(int rowCount, int lineBase, int bufferType, int (TVmTallyx::*method)())

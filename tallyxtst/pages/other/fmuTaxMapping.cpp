@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 constexpr int kTaxTable = 6;
@@ -124,36 +126,59 @@ void TfmTaxMapping::LoadMapping()
     }
 }
 
-bool TfmTaxMapping::SaveMapping(bool defaults)
+std::optional<int> TfmTaxMapping::ReadRow(TDriver& driver, int row)
+{
+    if (const auto known = FReadValues.find(row); known != FReadValues.end())
+        return known->second;
+    driver.setTableNumber(kTaxTable);
+    driver.setRowNumber(row);
+    driver.setFieldNumber(kRateField);
+    if (driver.ReadTable() != 0)
+        return std::nullopt;
+    return FReadValues[row] = driver.ValueOfFieldInteger();
+}
+
+QList<int> TfmTaxMapping::SaveMapping()
 {
     TDriver& driver = Driver();
     const TPasswordRestore restore(driver);
+    QList<int> notWritten;
     for (int row = 1; row <= kTaxMappingRows; ++row) {
         const int position = ComboBox(row - 1)->currentIndex();
-        const auto read = FReadValues.find(row);
-        // A row not read, or read with no rate the list knows, keeps the device's value.
-        if (position < 0 || (!defaults && read == FReadValues.end()))
+        const std::optional<int> read = position >= 0 ? ReadRow(driver, row) : std::nullopt;
+        if (!read) {
+            notWritten << row;
             continue;
+        }
+        const int value = TaxRateValue(*read, position);
         driver.setPassword(SysAdminPasswordSetting());
         driver.setTableNumber(kTaxTable);
         driver.setFieldNumber(kRateField);
         driver.setRowNumber(row);
-        driver.setValueOfFieldInteger(TaxRateValue(read == FReadValues.end() ? 0 : read->second, position));
-        if (driver.WriteTable() != 0)
-            return false;
+        driver.setValueOfFieldInteger(value);
+        if (driver.WriteTable() != 0) {
+            for (int rest = row; rest <= kTaxMappingRows; ++rest)
+                notWritten << rest;
+            break;
+        }
+        FReadValues[row] = value;
     }
-    return true;
+    return notWritten;
 }
 
-void TfmTaxMapping::reportSave(bool ok)
+void TfmTaxMapping::reportSave(const QList<int>& notWritten)
 {
-    if (ok)
+    if (notWritten.isEmpty()) {
         Ui().showInfo(this, GetResText("Маппинг налоговых ставок"), GetResText("Успешно."));
-    else
-        Ui().showError(this, GetResText("Ошибка записи."));
+        return;
+    }
+    QStringList names;
+    for (int row : notWritten)
+        names << GetResText(kRates[row - 1]);
+    Ui().showError(this, GetResText("Ошибка записи.") + "\r\n" + GetResText("Не записаны: %1").arg(names.join(", ")));
 }
 
-void TfmTaxMapping::Button1Click() { reportSave(SaveMapping(false)); }
+void TfmTaxMapping::Button1Click() { reportSave(SaveMapping()); }
 
 void TfmTaxMapping::Button2Click()
 {
@@ -166,7 +191,7 @@ void TfmTaxMapping::Button2Click()
             const QSignalBlocker block(ComboBox(row - 1));
             ComboBox(row - 1)->setCurrentIndex(row - 1);
         }
-        reportSave(SaveMapping(true));
+        reportSave(SaveMapping());
     });
     Button1->setEnabled(true);
 }

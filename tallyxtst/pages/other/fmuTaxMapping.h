@@ -2,16 +2,19 @@
 
 #include "untPages.h"
 
+#include <QList>
+
 #include <array>
 #include <map>
+#include <optional>
 
 class QComboBox;
+class TDriver;
 class QLabel;
 class QPushButton;
 
 // "Маппинг налоговых ставок": which VAT rate each of the register's ten tax rows (table 6,
-// field 3) stands for. A row that could not be read (no rate selected) is never written;
-// the bits above the rate code are written back as read.
+// field 3) stands for. The bits above the rate code are written back as read.
 class TfmTaxMapping : public TPage
 {
     Q_OBJECT
@@ -20,9 +23,10 @@ public:
 
     // Reads rows 1 to 10 into the lists.
     void LoadMapping();
-    // Writes rows 1 to 10 that were read and have a rate selected (with defaults: every row
-    // with a rate selected); false at the first failed write.
-    bool SaveMapping(bool defaults);
+    // Writes rows 1 to 10 that have a rate selected, a row not read before being read first;
+    // stops at the first failed write. Returns the rows not written (none selected, the read
+    // failed, or the write failed or did not come).
+    QList<int> SaveMapping();
 
     // The list of row index + 1 (0 to 11; 10 and 11 hidden).
     QComboBox* ComboBox(int index);
@@ -36,7 +40,8 @@ protected:
 private:
     void Button1Click();
     void Button2Click();
-    void reportSave(bool ok);
+    void reportSave(const QList<int>& notWritten);
+    std::optional<int> ReadRow(TDriver& driver, int row);
     void buildRows();
 
     std::map<int, int> FReadValues; // row -> value read from the device

@@ -1,5 +1,6 @@
 #include "fmuDBSession.h"
 
+#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageLoops.h"
@@ -8,7 +9,6 @@
 #include "ReportText.h"
 #include "UiServices.h"
 #include "fmuDB.h"
-#include "fmuMain.h"
 #include "untDriver.h"
 
 #include <QApplication>
@@ -74,7 +74,7 @@ bool TfmDBSession::QueryShift(TDriver& driver)
     return driver.DBQueryDocumentsInSession() == 0;
 }
 
-void TfmDBSession::NoDocuments() { Ui().showInfo(this, ApplicationTitle(), GetResText("Нет найденных документов")); }
+void TfmDBSession::NoDocuments() { ShowMessage(this, GetResText("Нет найденных документов")); }
 
 void TfmDBSession::PrintTape()
 {

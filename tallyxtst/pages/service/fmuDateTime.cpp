@@ -1,5 +1,6 @@
 #include "fmuDateTime.h"
 
+#include "PageWidgets.h"
 #include "untDriver.h"
 #include "untUtil.h"
 
@@ -114,12 +115,11 @@ void TfmDateTime::showEvent(QShowEvent* event)
     }
 }
 
-void TfmDateTime::TimerTimer()
+void TfmDateTime::TimerTimer() { lblDateTime->setText(ClockText(QDateTime::currentDateTime(), QLocale())); }
+
+QString TfmDateTime::ClockText(const QDateTime& now, const QLocale& locale)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    lblDateTime->setText(locale.toString(now.date(), QLocale::ShortFormat) + "  " +
-                         locale.toString(now.time(), QLocale::LongFormat));
+    return locale.toString(now.date(), QLocale::ShortFormat) + "  " + now.time().toString(TimeFormatOf(locale));
 }
 
 void TfmDateTime::btnSetCurrentDateTimeClick()

@@ -3,6 +3,8 @@
 #include "untPages.h"
 
 class QDateEdit;
+class QDateTime;
+class QLocale;
 class QLabel;
 class QTimeEdit;
 class QTimer;
@@ -13,6 +15,9 @@ class TfmDateTime : public TPage
     Q_OBJECT
 public:
     explicit TfmDateTime(QWidget* owner = nullptr);
+
+    // The clock line: the locale's date, two blanks, hours, minutes and seconds (no time zone).
+    static QString ClockText(const QDateTime& now, const QLocale& locale);
 
     QDateEdit* dtpDate;
     QTimeEdit* dtpTime;

@@ -1,11 +1,11 @@
 #include "fmuDump.h"
 
+#include "AppTitle.h"
 #include "DumpFormat.h"
 #include "FileUtils.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
 #include "UiServices.h"
-#include "fmuMain.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -104,9 +104,8 @@ void TfmDump::Compare()
     if (name.isEmpty())
         return;
     const bool same = ReadFileData(name.toStdString()) == FDump;
-    Ui().showInfo(this, ApplicationTitle(),
-                  same ? GetResText("Прошивка совпадает с эталонной.")
-                       : GetResText("Прошивка не совпадает с эталонной."));
+    ShowMessage(this, same ? GetResText("Прошивка совпадает с эталонной.")
+                           : GetResText("Прошивка не совпадает с эталонной."));
 }
 
 void ShowDumpDlg(QWidget* owner, const std::string& dump, const TDeviceRec& device)

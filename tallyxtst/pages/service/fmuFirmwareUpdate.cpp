@@ -27,7 +27,7 @@ void Warn(QWidget* parent, std::initializer_list<const char*> lines)
     QStringList texts;
     for (const char* line : lines)
         texts << GetResText(line);
-    if (!Ui().confirm(parent, GetResText("Внимание!"), texts.join("\r\n")))
+    if (!Ui().ask(parent, GetResText("Внимание!"), texts.join("\r\n"), BoxKinds::WarningOkCancel))
         throw EAbort();
 }
 

@@ -1,5 +1,6 @@
 #include "fmuReadDump.h"
 
+#include "AppTitle.h"
 #include "DumpFormat.h"
 #include "LangTranslate.h"
 #include "NotifyThread.h"
@@ -234,9 +235,10 @@ void TfmReadDump::OnCompleted()
     ProgressBar->hide();
     lblCount->hide();
     if (FResultCode != 0)
-        Ui().showError(
-            this,
-            GetResText("Ошибка %1: %2").arg(FResultCode).arg(QString::fromStdString(FResultCodeDescription)) + "\n\r");
+        Ui().showMessage(
+            this, ApplicationTitle(),
+            GetResText("Ошибка %1: %2").arg(FResultCode).arg(QString::fromStdString(FResultCodeDescription)) + "\n\r",
+            TBoxIcon::Warning);
 }
 
 void TfmReadDump::btnStopClick()

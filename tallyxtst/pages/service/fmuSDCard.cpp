@@ -53,7 +53,7 @@ TfmSDCard::~TfmSDCard() { FStopFlag = true; }
 
 void TfmSDCard::ChooseAndWrite(int kind)
 {
-    const QString fileName = Ui().getOpenFileName(this, QString(), "*.bin;;*.*");
+    const QString fileName = Ui().getOpenFileName(this, QString(), "*.bin (*.bin);;*.* (*)");
     if (!fileName.isEmpty())
         WriteFile(fileName, kind);
 }

@@ -1,5 +1,6 @@
 #include "fmuServiceKorvid.h"
 
+#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
 #include "UiServices.h"
@@ -177,7 +178,6 @@ void TfmServiceKorvid::btnMCScannerKeyAgreementClick()
     Check(driver.Print2DBarcode());
     driver.setStringQuantity(14);
     Check(driver.FeedDocument());
-    Ui().showInfo(this, QApplication::applicationDisplayName(),
-                  GetResText("QR код распечатан на ККТ.") + "\n" + GetResText("Отсканируйте его сканером") + "\n" +
-                      GetResText("для согласования сканера и ККТ"));
+    ShowMessage(this, GetResText("QR код распечатан на ККТ.") + "\n" + GetResText("Отсканируйте его сканером") + "\n" +
+                          GetResText("для согласования сканера и ККТ"));
 }

@@ -43,7 +43,7 @@ void TfmFullStatus::btnFullEcrStatusClick()
 void TfmFullStatus::btnSaveToFileClick()
 {
     const QString fileName =
-        Ui().getSaveFileName(this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt);;Все файлы (*.*)"));
+        Ui().getSaveFileName(this, GetResText("Сохранить"), GetResText("Текстовые файлы (*.txt);;Все файлы (*)"));
     if (fileName.isEmpty())
         return;
     SaveMemoToFile(Memo, fileName);

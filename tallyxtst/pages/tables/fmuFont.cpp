@@ -59,7 +59,7 @@ TfmFont::TfmFont(QWidget* owner) : TPage(owner)
     btnPrintChart = AddDriverButton(buttons, "btnPrintChart", "Пробная печать", "PrintStringWithFont",
                                     [this] { btnPrintChartClick(); });
     btnLoadFont = AddDriverButton(buttons, "btnLoadFont", "Загрузить шрифт...*", "LoadFont", [this] {
-        const QString name = Ui().getOpenFileName(this, QString(), "*.spf;;*.*");
+        const QString name = Ui().getOpenFileName(this, QString(), "*.spf (*.spf);;*.* (*)");
         if (!name.isEmpty())
             LoadFont(name);
     });

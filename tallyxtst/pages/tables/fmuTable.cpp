@@ -183,9 +183,8 @@ void TfmTable::btnWriteTableClick()
         AddMemo(Joined(N_("Мин. значение"), UIntText(driver.MINValueOfField())));
         AddMemo(Joined(N_("Макс. значение"), UIntText(driver.MAXValueOfField())));
     }
-    // The value the register now holds, read back from the cell.
-    if (driver.ReadTable() == 0)
-        ShowCellValue();
+    // No read-back: the result panel shows the write's own answer, and the edit keeps the value
+    // handed over.
 }
 
 void TfmTable::btnInitTableClick()
@@ -199,7 +198,7 @@ void TfmTable::btnOpenFileClick()
 {
     // The dialog adds ".csv" before it asks about overwriting.
     const QString name = Ui().getSaveFileNameIn(this, GetResText("Сохранить таблицы в файл"), edtFileName->text(),
-                                                "CSV (*.csv);;ALL (*.*)");
+                                                "CSV (*.csv);;ALL (*)");
     if (name.isEmpty())
         return;
     edtFileName->setText(name);

@@ -15,8 +15,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace {
 
 QWidget* addButtonColumn(QWidget* page, QHBoxLayout* layout)
@@ -34,15 +32,6 @@ QLineEdit* readOnlyEdit(QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(true);
     return edit;
-}
-
-bool readCapFN(TDriver& driver)
-{
-    try {
-        return driver.CapFN();
-    } catch (const std::exception&) {
-        return false; // a model that does not know the parameter has no fiscal storage
-    }
 }
 
 } // namespace
@@ -144,8 +133,9 @@ TfmWorkTotalizer::TfmWorkTotalizer(QWidget* owner) : TPage(owner)
         AddListingButton(this, buttons, "btnReadAll", N_("Прочитать все"), "GetOperationReg", *FListing, [this] {
             FListing->Run([](TReportLines& lines, TDumpContext& context) {
                 TDriver& driver = Driver();
-                // Which registers pair up depends on the fiscal storage; asked once per listing.
-                AddOperationRegisterList(lines, driver, context, readCapFN(driver));
+                // Which registers pair up depends on the fiscal storage: asked once per listing, a
+                // failed read ends the listing.
+                AddOperationRegisterList(lines, driver, context, driver.CapFN());
             });
         });
     btnStop = AddStopButton(buttons, "btnStop", N_("Прервать"), *FListing);

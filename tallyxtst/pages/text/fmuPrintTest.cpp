@@ -4,6 +4,7 @@
 #include "LangUtils.h"
 #include "PageWidgets.h"
 #include "PrintPageKit.h"
+#include "ReportText.h"
 #include "TextFormat.h"
 #include "UiServices.h"
 #include "UploadBlocks.h"
@@ -140,7 +141,8 @@ void TfmPrintTest::ShowCounters(int repetitions, int errors, uint64_t elapsedMs)
     lblRepCount->setText(QString::number(repetitions));
     lblErrCount->setText(QString::number(errors));
     lblTxSpeed->setText(QString::number(static_cast<int64_t>(repetitions * 1000.0 / elapsed)));
-    lblErrRate->setText(QString::fromStdString(Format("%.2f", {errors * 100.0 / repetitions})));
+    lblErrRate->setText(
+        QString::fromStdString(Format("%.2f", {errors * 100.0 / repetitions}, SystemReportFormats().decimalSeparator)));
     lblTimeLeft->setText(QString::number(elapsedMs / 1000));
     lblCommandTime->setText(QString::number(elapsedMs / static_cast<uint64_t>(repetitions)));
 }
@@ -227,7 +229,7 @@ void TfmPrintTest::btnPrintSpeedTestClick()
         const uint64_t elapsed = clock.Now();
         if (elapsed > 0)
             speed = i * 1000.0 / static_cast<double>(elapsed);
-        lblPrintSpeed->setText(QString::fromStdString(Format("%.3f", {speed})));
+        lblPrintSpeed->setText(QString::fromStdString(Format("%.3f", {speed}, SystemReportFormats().decimalSeparator)));
         PumpEvents();
     }
 }

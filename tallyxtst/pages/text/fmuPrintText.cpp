@@ -30,7 +30,7 @@ const char* const kSampleText = "«Мой дядя самых честных п�
                                 "Печально подносить лекарство,\n"
                                 "Вздыхать и думать про себя:\n"
                                 "Когда же черт возьмет тебя!»";
-const char* const kTextFilter = N_("Текстовые файлы (*.txt);;Все файлы (*.*)");
+const char* const kTextFilter = N_("Текстовые файлы (*.txt);;Все файлы (*)");
 } // namespace
 
 TfmPrintText::TfmPrintText(QWidget* owner) : TPage(owner)

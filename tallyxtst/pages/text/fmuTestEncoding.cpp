@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kTextFilter[] = N_("Текстовые файлы (*.txt);;Все файлы (*.*)");
+const char kTextFilter[] = N_("Текстовые файлы (*.txt);;Все файлы (*)");
 
 } // namespace
 
