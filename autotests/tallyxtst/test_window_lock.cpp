@@ -69,6 +69,13 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
          [](int count) { return count < 3 ? 0 : -41; }},
         {"TfmCashTotalizer", "btnReadAll", TallyxMethod::GetCashReg, 2},
         {"TfmFNOFD", "btnFNGetInfoExchangeStatusEx", TallyxMethod::FNGetInfoExchangeStatus, 1},
+        {"TfmFNArchive", "btnReadFNArchive", TallyxMethod::FNReadArchiveItem, 2,
+         [&](TPage& page) {
+             set(TallyxProp::SerialNumber, std::string("0000000001"));
+             ui.saveFileName = dir.filePath("archive.crpt");
+             page.findChild<QSpinBox*>("seFirstDocumentNumber")->setValue(1);
+             page.findChild<QSpinBox*>("seLastDocumentNumber")->setValue(3);
+         }},
     };
     TfmMain main;
     main.show();
@@ -93,7 +100,8 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
             return c.answer ? c.answer(count) : 0;
         });
         page->findChild<QPushButton*>(c.button)->click();
-        ASSERT_TRUE(during.has_value()) << "the loop never reached the call looked at";
+        ASSERT_TRUE(during.has_value()) << "the loop never reached the call looked at: "
+                                        << errors().join("; ").toStdString();
         EXPECT_TRUE(during->allOff()) << during->properties << during->list << during->password << during->menus;
         EXPECT_TRUE(lookAt(main).allOn());
         fake->onCall(c.method, [](TFakeTallyx&) { return 0; });
