@@ -40,7 +40,7 @@ public:
 
 } // namespace
 
-TSiteLock::TSiteLock(QWidget* page) : FCloseFilter(new TRefuseClose(page))
+TSiteLock::TSiteLock(QWidget* page) : FCloseFilter(new TRefuseClose)
 {
     ++gSiteLocks;
     page->window()->installEventFilter(FCloseFilter);
