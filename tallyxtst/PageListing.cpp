@@ -1,10 +1,10 @@
 #include "PageListing.h"
 
 #include "LangTranslate.h"
+#include "PageLoops.h"
 #include "PageWidgets.h"
 #include "untPages.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -46,7 +46,7 @@ void TMemoListing::Run(const std::function<void(TReportLines&, TDumpContext&)>& 
     context.formats = SystemReportFormats();
     context.yield = [this](const TReportLines& written) {
         flush(written);
-        QApplication::processEvents();
+        PumpEvents();
         return FStop;
     };
     try {

@@ -3,13 +3,47 @@
 #include "ConnectionValues.h"
 #include "untDriver.h"
 
+#include "UiServices.h"
+
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QEvent>
 #include <QStringListModel>
+#include <QThread>
 #include <QWidget>
 
-TSiteLock::TSiteLock(QWidget* page)
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+int gSiteLocks = 0;
+TOperationSite* gOperation = nullptr;
+// The stop flags of the loops now running, set by a close of the window.
+std::vector<bool*> gCloseStops;
+
+// Refuses the window's close while a loop runs; the loops are asked to stop instead.
+class TRefuseClose : public QObject
 {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        for (bool* flag : gCloseStops)
+            *flag = true;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+TSiteLock::TSiteLock(QWidget* page) : FCloseFilter(new TRefuseClose)
+{
+    ++gSiteLocks;
+    page->window()->installEventFilter(FCloseFilter);
     // Walk up from the page: at every level the siblings off the page's path are disabled.
     for (QWidget* inner = page; inner && inner->parentWidget(); inner = inner->parentWidget()) {
         for (QObject* child : inner->parentWidget()->children()) {
@@ -27,14 +61,68 @@ TSiteLock::~TSiteLock()
     for (auto it = FDisabled.rbegin(); it != FDisabled.rend(); ++it)
         if (*it)
             (*it)->setEnabled(true);
+    delete FCloseFilter;
+    --gSiteLocks;
 }
+
+bool TSiteLock::Held() { return gSiteLocks > 0; }
+
+TOperationSite::TOperationSite(QWidget* page) : FPage(page), FOuter(gOperation) { gOperation = this; }
+
+TOperationSite::~TOperationSite()
+{
+    FLock.reset();
+    gOperation = FOuter;
+}
+
+bool TOperationSite::LockCurrent()
+{
+    if (!gOperation)
+        return false;
+    if (!gOperation->FLock)
+        gOperation->FLock = std::make_unique<TSiteLock>(gOperation->FPage);
+    return true;
+}
+
+void PumpEvents()
+{
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    if (TOperationSite::LockCurrent() || TSiteLock::Held())
+        QApplication::processEvents();
+    else
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitPumping(int ms)
+{
+    const quint32 start = Ui().tickCount();
+    // Unsigned difference: right across a wrap of the millisecond counter.
+    while (Ui().tickCount() - start <= static_cast<quint32>(ms)) {
+        PumpEvents();
+        Ui().sleepMs(10);
+    }
+}
+
+TStopOnClose::TStopOnClose(QWidget* page, bool& stopFlag) : FFlag(&stopFlag)
+{
+    gCloseStops.push_back(FFlag);
+    // The lock's filter sets the flag: taken now, so that any close from here on is seen.
+    if (!TOperationSite::LockCurrent())
+        FLock = std::make_unique<TSiteLock>(page);
+}
+
+TStopOnClose::~TStopOnClose() { gCloseStops.erase(std::find(gCloseStops.begin(), gCloseStops.end(), FFlag)); }
 
 TWorkerStep::TWorkerStep(const std::atomic<bool>& stop, bool skippable)
 {
     constexpr int kSliceMs = 50;
+    const auto given = [&] { return skippable && stop.load(); };
     while (true) {
+        // An operation that waits for the driver goes before this worker's next request.
+        while (TDriverSession::OthersWaiting() && !given())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FSession = std::make_unique<TDriverSession>(kSliceMs);
-        if (FSession->Acquired() || (skippable && stop.load()))
+        if (FSession->Acquired() || given())
             return;
     }
 }

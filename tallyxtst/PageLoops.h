@@ -15,7 +15,8 @@ class TDriverSession;
 
 // While a page runs a loop on the user-interface thread that lets the message queue run, every
 // control of the window outside the page (group list, tabs, other pages, menus, the password
-// edit) is disabled, so that no other operation starts inside the loop. Controls of the page are
+// edit) is disabled, so that no other operation starts inside the loop, and the window refuses
+// to close (a close sets the stop flags of the running loops instead). Controls of the page are
 // left to the page. The destructor enables again what it disabled.
 class TSiteLock
 {
@@ -24,14 +25,58 @@ public:
     ~TSiteLock();
     TSiteLock(const TSiteLock&) = delete;
     TSiteLock& operator=(const TSiteLock&) = delete;
+    // Whether a lock is held now.
+    static bool Held();
 
 private:
     std::vector<QPointer<QWidget>> FDisabled;
+    QObject* FCloseFilter;
 };
 
-// One step of a worker on the driver: waits for the driver session in short slices. A skippable
-// step gives up as soon as stop is set; a step that must run (cancelling an open receipt) waits
-// until the driver is free.
+// The page operation running now on the user-interface thread (the page's operation bracket
+// holds one). The first time it lets the message queue run, the window is locked around its page
+// until the operation ends.
+class TOperationSite
+{
+public:
+    explicit TOperationSite(QWidget* page);
+    ~TOperationSite();
+    TOperationSite(const TOperationSite&) = delete;
+    TOperationSite& operator=(const TOperationSite&) = delete;
+    // Locks the window for the running operation; false when no operation runs.
+    static bool LockCurrent();
+
+private:
+    QWidget* FPage;
+    TOperationSite* FOuter;
+    std::unique_ptr<TSiteLock> FLock;
+};
+
+// Lets the message queue run once: every loop of a page goes through here. Inside a page
+// operation the window is locked first (only the page takes input); elsewhere user input waits.
+void PumpEvents();
+// Waits more than ms milliseconds while processing events (the clock of Ui()).
+void WaitPumping(int ms);
+
+// Sets a stop flag when the user closes the window while a loop runs, for as long as it lives;
+// the window is locked from here (the close itself is refused until the loop ends).
+class TStopOnClose
+{
+public:
+    TStopOnClose(QWidget* page, bool& stopFlag);
+    ~TStopOnClose();
+    TStopOnClose(const TStopOnClose&) = delete;
+    TStopOnClose& operator=(const TStopOnClose&) = delete;
+
+private:
+    bool* FFlag;
+    std::unique_ptr<TSiteLock> FLock; // outside an operation only
+};
+
+// One step of a worker on the driver: first lets an operation that waits for the driver run
+// (so that it waits for at most the request in flight), then waits for the driver session in
+// short slices. A skippable step gives up as soon as stop is set; a step that must run
+// (cancelling an open receipt) waits until the driver is free.
 class TWorkerStep
 {
 public:

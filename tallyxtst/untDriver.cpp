@@ -332,13 +332,12 @@ TDriverSession::TDriverSession(int waitMs)
         return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
-    FAcquired = gSessionMutex.try_lock();
-    if (!FAcquired) {
-        ++gSessionWaiters;
-        while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        --gSessionWaiters;
-    }
+    // Counted as waiting before the first try: a worker that has just let the driver go sees
+    // it and gives it up for its next request.
+    ++gSessionWaiters;
+    while (!(FAcquired = gSessionMutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --gSessionWaiters;
     if (FAcquired)
         gSessionOwner.store(std::this_thread::get_id());
 }

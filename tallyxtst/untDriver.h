@@ -97,7 +97,8 @@ public:
     static inline int DefaultWaitMs = 3000;
     ~TDriverSession();
     bool Acquired() const { return FAcquired; }
-    // Whether an operation is waiting for the driver: a worker lets it in before its next round.
+    // Whether an operation is waiting for the driver: a worker lets it in before its next request
+    // (TWorkerStep), so the wait lasts at most the worker's request in flight.
     static bool OthersWaiting();
     TDriverSession(const TDriverSession&) = delete;
     TDriverSession& operator=(const TDriverSession&) = delete;

@@ -1,6 +1,7 @@
 #include "untPages.h"
 
 #include "LangTranslate.h"
+#include "PageLoops.h"
 #include "ShowErrors.h"
 #include "UiServices.h"
 #include "untDriver.h"
@@ -81,6 +82,8 @@ void TPage::RunOperation(const std::function<void()>& body)
         Ui().showError(this, GetResText("Драйвер занят другой операцией"));
         return;
     }
+    // A body that lets the message queue run locks the window until the operation's end.
+    TOperationSite site(this);
     EnableButtons(false);
     RunGuarded(this, body);
     EnableButtons(true);

@@ -54,7 +54,8 @@ public:
     QString Caption() const { return windowTitle(); }
 
     // One operation: buttons off (result panel cleared), body, buttons on again on every path.
-    // The body's silent abort ends it quietly; other errors are shown in an error box.
+    // The body's silent abort ends it quietly; other errors are shown in an error box. A body
+    // that lets the message queue run (PumpEvents) locks the window until the end (TSiteLock).
     void RunOperation(const std::function<void()>& body);
 
     // A button that runs body as an operation; its hint names the driver method it calls.

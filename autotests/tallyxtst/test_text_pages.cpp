@@ -353,4 +353,7 @@ TEST_F(PrintTestPage, ClosingTheWindowEndsTheLoop)
     page->btnStart->click();
     EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 1);
     EXPECT_EQ(take().back(), "Disconnect()");
+    EXPECT_TRUE(window.isVisible()); // the close was refused while the loop ran
+    window.close();
+    EXPECT_FALSE(window.isVisible());
 }

@@ -4,6 +4,7 @@
 #include "PageFixture.h"
 #include "fmuConnectionTest.h"
 #include "fmuDump.h"
+#include "fmuQuill.h"
 #include "fmuReadDump.h"
 #include "fmuTest.h"
 
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -52,7 +55,70 @@ protected:
         EXPECT_FALSE(fake->concurrentUseSeen());
         PageFixture::TearDown();
     }
+
+    // Five clicks on another page while the worker of page runs, each made while the worker is
+    // inside a request that the gate holds until the click waits for the driver. Each click runs
+    // after that request and before the worker's next one, and none is refused.
+    template <typename P>
+    void clicksGoAfterTheRequestInFlight(
+        P& page, TallyxMethod request, std::function<void(TFakeTallyx&)> serve = [](TFakeTallyx&) {})
+    {
+        TfmQuill other;
+        std::atomic<bool> gateClosed{false}, held{false};
+        int heldAt = 0; // the number of the held request; read under the driver session
+        std::vector<int> requestsBetween;
+        fake->onCall(request, [&](TFakeTallyx& f) {
+            serve(f);
+            if (gateClosed.exchange(false)) {
+                heldAt = f.callCount(request);
+                held = true;
+                QElapsedTimer guard; // only against a hang of a broken build
+                guard.start();
+                while (!TDriverSession::OthersWaiting() && guard.elapsed() < 10000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 0;
+        });
+        fake->onCall(TallyxMethod::GenerateQuillToken, [&](TFakeTallyx& f) {
+            requestsBetween.push_back(f.callCount(request) - heldAt);
+            return 0;
+        });
+        button(page, "btnStart")->click();
+        for (int click = 0; click < 5; ++click) {
+            held = false;
+            gateClosed = true;
+            ASSERT_TRUE(waitFor([&] { return held.load(); }));
+            button(other, "btnGenerateToken")->click();
+        }
+        page.RequestStop();
+        ASSERT_TRUE(waitIdle(page));
+        EXPECT_EQ(requestsBetween, std::vector<int>(5, 0));
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+    }
 };
+
+TEST_F(WorkerPages, AClickOnAnotherPageRunsAfterTheWorkersRequestInFlight)
+{
+    {
+        SCOPED_TRACE("Проверка связи");
+        TfmConnectionTest page;
+        clicksGoAfterTheRequestInFlight(page, TallyxMethod::GetDeviceMetrics);
+    }
+    {
+        SCOPED_TRACE("Тест");
+        TfmTest page;
+        page.edtCount->setText("0"); // until stopped
+        clicksGoAfterTheRequestInFlight(page, TallyxMethod::PrintString);
+    }
+    {
+        SCOPED_TRACE("Дамп");
+        TfmReadDump page;
+        page.Initialize();
+        set(TallyxProp::DataBlockNumber, 1000000);
+        clicksGoAfterTheRequestInFlight(page, TallyxMethod::GetData,
+                                        [](TFakeTallyx& f) { f.preset(TallyxProp::DataBlock, std::string("d")); });
+    }
+}
 
 TEST_F(WorkerPages, ConnectionTestChoosesItsRequestEachRoundAndShowsItsOwnFigures)
 {

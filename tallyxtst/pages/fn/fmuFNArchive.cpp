@@ -3,6 +3,7 @@
 #include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
+#include "PageLoops.h"
 #include "PageWidgets.h"
 #include "TextFormat.h"
 #include "UiServices.h"
@@ -280,7 +281,7 @@ void TfmFNArchive::btnReadFNArchiveClick()
             driver.setDocumentNumber(static_cast<int>(n));
             Check(driver.FNReadArchiveItem());
             StepProgress(n - first + 1, total);
-            QApplication::processEvents();
+            PumpEvents();
         }
     }
     driver.setFileName(fileName.toStdString());
@@ -317,7 +318,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
     Progress->setMaximum(static_cast<int>(std::clamp<int64_t>(maximum, 1, std::numeric_limits<int>::max())));
     int64_t position = 0;
     auto stopped = [this] {
-        QApplication::processEvents();
+        PumpEvents();
         return FStopFlag.load();
     };
     TNotificationRead read;
@@ -331,7 +332,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
         }
         if (FStopFlag)
             stoppedByUser();
-        QApplication::processEvents();
+        PumpEvents();
     }
     return archive.Notifications.Count() > 0;
 }
@@ -361,7 +362,7 @@ void TfmFNArchive::ConfirmNotifications(const TFNNotificationArchive& archive)
         StepProgress(++position, maximum);
         if (FStopFlag && i + 1 < total)
             throw partial(i + 1, GetResText("Прервано пользователем"));
-        QApplication::processEvents();
+        PumpEvents();
     }
 }
 

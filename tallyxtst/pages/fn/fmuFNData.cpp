@@ -7,6 +7,7 @@
 #include "LangTranslate.h"
 #include "NotifyThread.h"
 #include "PageConvert.h"
+#include "PageLoops.h"
 #include "PageWidgets.h"
 #include "ReportText.h"
 #include "StringUtils.h"
@@ -29,10 +30,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -360,14 +359,9 @@ void TfmFNData::ThreadReadingDocumentsProc(int first, int last)
     // Nothing escapes the thread: a failure ends the reading with the documents read so far.
     try {
         for (int64_t n = first; n <= last && !FStopFlag; ++n) {
-            // An operation of another page that waits for the driver goes first.
-            while (TDriverSession::OthersWaiting() && !FStopFlag)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            TDriverSession session(200);
-            if (!session.Acquired()) {
-                --n; // another operation holds the driver: try the same document again
-                continue;
-            }
+            TWorkerStep step(FStopFlag); // an operation of another page that waits goes first
+            if (!step.Acquired())
+                break;
             TDriver& driver = Driver();
             driver.setDocumentNumber(static_cast<int>(n));
             if (driver.FNFindDocument() != 0)

@@ -5,12 +5,12 @@
 #include "OFDReport.h"
 #include "PageConvert.h"
 #include "PageListing.h"
+#include "PageLoops.h"
 #include "PageWidgets.h"
 #include "ServiceManager.h"
 #include "UiServices.h"
 #include "untDriver.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,7 +129,7 @@ void TfmFNOFD::btnFNPrintOperatorConfirmClick()
 void TfmFNOFD::btnFNGetInfoExchangeStatusExClick()
 {
     Memo->clear();
-    QApplication::processEvents();
+    PumpEvents();
     TUpdatesSuspended suspended(Memo);
     TDriver& driver = Driver();
     TReportLines lines = ofdLines();

@@ -7,7 +7,6 @@
 #include "UiServices.h"
 #include "untDriver.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,7 +99,6 @@ void TfmCommand::btnUnsupportedClick()
 
 void TfmCommand::Scan()
 {
-    TSiteLock lock(this); // the message queue runs below: nothing else may start meanwhile
     memOut->clear();
     memOut->appendPlainText(GetResText("Неподдерживаемые команды"));
     TDriver& driver = Driver();
@@ -116,7 +114,7 @@ void TfmCommand::Scan()
             memOut->appendPlainText(QString::fromStdString(ScanErrorLine(result)));
             break;
         }
-        QApplication::processEvents();
+        PumpEvents();
     }
 }
 

@@ -125,6 +125,9 @@ void TfmTest::PrintPhase(TDriver& driver)
 {
     static thread_local std::mt19937 generator{std::random_device{}()};
     for (int line = 0; line < 10 && !FStopFlag; ++line) {
+        TWorkerStep step(FStopFlag);
+        if (!step.Acquired())
+            break;
         driver.setStringForPrinting(RandomTestLine(generator));
         if (Failed(driver, driver.PrintString())) {
             if (FStopOnError)
@@ -138,6 +141,9 @@ void TfmTest::PrintPhase(TDriver& driver)
 void TfmTest::RegisterPhase(TDriver& driver)
 {
     for (int number = 193; number <= 208 && !FStopFlag; ++number) {
+        TWorkerStep step(FStopFlag);
+        if (!step.Acquired())
+            break;
         driver.setRegisterNumber(number);
         if (Failed(driver, driver.GetCashReg()) && FStopOnError)
             break;
@@ -148,11 +154,17 @@ bool TfmTest::Round(TDriver& driver)
 {
     ++FRepCount;
     PrintPhase(driver);
-    driver.setCutType(true);
-    if (Failed(driver, driver.CutCheck()) && FStopOnError)
-        return false;
-    driver.WaitForPrinting();
+    {
+        TWorkerStep step(FStopFlag, false); // the cut runs also when the run was stopped
+        driver.setCutType(true);
+        if (Failed(driver, driver.CutCheck()) && FStopOnError)
+            return false;
+        driver.WaitForPrinting();
+    }
     RegisterPhase(driver);
+    // The driver is held from the opening to the cancel, so that no other operation lands
+    // inside the open receipt.
+    TWorkerStep step(FStopFlag, false);
     driver.setCheckType(0);
     const bool opened = !Failed(driver, driver.OpenCheck());
     if (!opened && FStopOnError)
@@ -169,15 +181,9 @@ bool TfmTest::Round(TDriver& driver)
 void TfmTest::ThreadProc(TDriver& driver)
 {
     try {
-        while (!FStopFlag) {
-            // The whole round holds the driver, so that no other operation lands inside an open
-            // receipt; it waits for the driver only while the run is not stopped.
-            TWorkerStep step(FStopFlag);
-            if (!step.Acquired())
-                break;
+        while (!FStopFlag)
             if (!Round(driver))
                 break;
-        }
     } catch (...) {
         FResultCode = -1;
     }

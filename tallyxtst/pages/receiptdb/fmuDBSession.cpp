@@ -11,7 +11,6 @@
 #include "fmuDB.h"
 #include "untDriver.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,7 +56,6 @@ TfmDBSession::TfmDBSession(QWidget* owner) : TPage(owner)
 void TfmDBSession::RunLoop(void (TfmDBSession::*loop)())
 {
     RunOperation([this, loop] {
-        TSiteLock lock(this); // the message queue runs inside the loop
         btnStopPrintKL->setEnabled(true);
         FStopFlag = false;
         (this->*loop)();
@@ -90,7 +88,7 @@ void TfmDBSession::PrintTape()
             driver.FeedDocument();
             ++count;
         }
-        QApplication::processEvents();
+        PumpEvents();
     } while (result == 0 && !FStopFlag);
     std::string failure;
     if (result == kNoMoreDocuments)
@@ -128,7 +126,7 @@ void TfmDBSession::ListTotals()
                                                                  type, driver.Summ1(), formats.decimalSeparator))
                     Memo->appendPlainText(QString::fromStdString(line));
         }
-        QApplication::processEvents();
+        PumpEvents();
     } while (result == 0 && !FStopFlag);
     if (result == kNoMoreDocuments)
         driver.ClearResult();

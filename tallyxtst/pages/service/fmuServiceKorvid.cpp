@@ -2,6 +2,7 @@
 
 #include "AppTitle.h"
 #include "LangTranslate.h"
+#include "PageLoops.h"
 #include "PageWidgets.h"
 #include "UiServices.h"
 #include "untDriver.h"
@@ -134,7 +135,7 @@ QString TfmServiceKorvid::ScannerIdentity(const char* format) const
 void TfmServiceKorvid::btnSearchScannerClick()
 {
     edtScannerStatus->setText(GetResText("Поиск..."));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpEvents();
     TDriver& driver = Driver();
     if (driver.MCScannerSearchDevice() != 0) {
         edtScannerStatus->setText(GetResText("Сканер не найден"));
@@ -147,7 +148,7 @@ void TfmServiceKorvid::btnSearchScannerClick()
 void TfmServiceKorvid::btnMCScannerReadDeviceStatusClick()
 {
     edtScannerStatus->setText(GetResText("Проверка связи..."));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpEvents();
     TDriver& driver = Driver();
     driver.setMCScannerComNumber(SelectedPort());
     const int result = driver.MCScannerReadDeviceStatus();

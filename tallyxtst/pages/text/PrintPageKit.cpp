@@ -1,13 +1,10 @@
 #include "PrintPageKit.h"
 
 #include "PageWidgets.h"
-#include "UiServices.h"
 #include "untDriver.h"
 #include "untPages.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -140,18 +137,6 @@ void RunStoppable(TPage* page, std::initializer_list<QPushButton*> stopButtons, 
         stop->setEnabled(false);
 }
 
-void PumpEvents() { QApplication::processEvents(); }
-
-void WaitPumping(int ms)
-{
-    const quint32 start = Ui().tickCount();
-    // Unsigned difference: right across a wrap of the millisecond counter.
-    while (Ui().tickCount() - start <= static_cast<quint32>(ms)) {
-        PumpEvents();
-        Ui().sleepMs(10);
-    }
-}
-
 void KeepStopsOff(TPage* page, std::initializer_list<QPushButton*> stopButtons)
 {
     const std::vector<QPushButton*> stops(stopButtons);
@@ -174,27 +159,3 @@ void LimitText(QPlainTextEdit* memo, int maxLength)
             memo->setPlainText(text.left(maxLength));
     });
 }
-
-namespace {
-class TCloseFilter : public QObject
-{
-public:
-    TCloseFilter(QObject* parent, bool& flag) : QObject(parent), FFlag(flag) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close)
-            FFlag = true;
-        return false;
-    }
-
-private:
-    bool& FFlag;
-};
-} // namespace
-
-TStopOnClose::TStopOnClose(QWidget* page, bool& stopFlag) : FFilter(new TCloseFilter(page, stopFlag))
-{
-    page->window()->installEventFilter(FFilter);
-}
-
-TStopOnClose::~TStopOnClose() { delete FFilter; }

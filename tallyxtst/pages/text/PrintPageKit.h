@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageLoops.h"
+
 #include <QString>
 
 #include <functional>
@@ -55,29 +57,12 @@ struct TPrintFlags
 };
 
 // Runs body as an operation of page with only the stop buttons enabled while it runs (the
-// page's other buttons stay off while the loop pumps events); the stop buttons end disabled.
+// page's other buttons stay off, and the window is locked while the loop pumps events with
+// PumpEvents); the stop buttons end disabled.
 void RunStoppable(TPage* page, std::initializer_list<QPushButton*> stopButtons, const std::function<void()>& body);
-// Lets the window process pending events once.
-void PumpEvents();
-// Waits more than ms milliseconds while processing events (the clock of Ui()).
-void WaitPumping(int ms);
 
 // Every other button of page, once its own operation has ended, leaves the stop buttons
 // disabled (the operation bracket enables every button). Call after the buttons exist.
 void KeepStopsOff(TPage* page, std::initializer_list<QPushButton*> stopButtons);
 // A multi-line text limited to maxLength characters.
 void LimitText(QPlainTextEdit* memo, int maxLength);
-
-// Sets a stop flag when the window that holds the page is closed, for as long as it lives (a
-// loop that pumps events holds one, so closing the program ends the loop).
-class TStopOnClose
-{
-public:
-    TStopOnClose(QWidget* page, bool& stopFlag);
-    ~TStopOnClose();
-    TStopOnClose(const TStopOnClose&) = delete;
-    TStopOnClose& operator=(const TStopOnClose&) = delete;
-
-private:
-    QObject* FFilter;
-};

@@ -10,7 +10,6 @@
 #include "untDriver.h"
 #include "untUtil.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -107,7 +106,6 @@ void TfmTestEncoding::btnPrintClick()
 
 void TfmTestEncoding::PrintLines()
 {
-    TSiteLock lock(this); // the message queue runs below: only "Прервать" may be used
     btnStop->setEnabled(true);
     FStopFlag = false;
     const QStringList lines = Memo->toPlainText().split('\n');
@@ -121,7 +119,7 @@ void TfmTestEncoding::PrintLines()
     for (int i = 0; i < count && !FStopFlag; ++i) {
         driver.setStringForPrinting(lines[i].toStdString());
         Check(driver.PrintStringWithFont());
-        QApplication::processEvents();
+        PumpEvents();
     }
 }
 

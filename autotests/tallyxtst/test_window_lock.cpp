@@ -1,0 +1,131 @@
+// Every page loop that lets the message queue run locks the main window: the group list, the
+// password edit, "Настройка свойств" and the menus are off while the loop runs and on after it.
+#include "PageFixture.h"
+
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+struct LoopCase
+{
+    const char* page;   // class name in the page list
+    const char* button; // starts the loop
+    TallyxMethod method;
+    int lookAt; // the call of method at which the window is looked at (after a pump)
+    std::function<void(TPage&)> prepare = {};
+    // The result of each call of method (default 0); count is the call's number.
+    std::function<int(int count)> answer = {};
+    const char* stop = nullptr; // clicked at lookAt when the loop runs until stopped
+};
+
+class WindowLock : public PageFixture
+{
+protected:
+    struct Locks
+    {
+        bool properties, list, password, menus;
+        bool allOff() const { return !properties && !list && !password && !menus; }
+        bool allOn() const { return properties && list && password && menus; }
+    };
+    static Locks lookAt(TfmMain& main)
+    {
+        return {main.btnProperties->isEnabled(), main.ListBox->isEnabled(), main.edtPassword->isEnabled(),
+                main.findChild<QMenuBar*>()->isEnabled()};
+    }
+};
+
+} // namespace
+
+TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
+{
+    QTemporaryDir dir;
+    const QString loader = dir.filePath("loader.bin");
+    {
+        QFile file(loader);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(0x7000, '\x5A'));
+    }
+    const auto memo = [](const char* text) {
+        return [text](TPage& page) { page.findChild<QPlainTextEdit*>("Memo")->setPlainText(text); };
+    };
+    const LoopCase cases[] = {
+        {"TfmSDCard", "btnWriteLoader", TallyxMethod::LoadBlockOnSDCard, 4},
+        {"TfmPrintText", "btnPrintText", TallyxMethod::PrintStringWithFont, 2, memo("a\nb\nc")},
+        {"TfmPrintBuffer", "btnReadAll", TallyxMethod::ReadPrintBufferLine, 2,
+         [this](TPage&) { set(TallyxProp::PrintBufferLineNumber, 3); }},
+        {"TfmPrintTest", "btnStart", TallyxMethod::LockPort, 2, {}, {}, "btnStop"},
+        {"TfmPrintTest", "btnPrintSpeedTest", TallyxMethod::PrintString, 2,
+         [](TPage& page) { page.findChild<QSpinBox*>("sePrintCount")->setValue(3); }},
+        {"TfmTestEncoding", "btnPrint", TallyxMethod::PrintStringWithFont, 2, memo("a\nb\nc")},
+        {"TfmCommand", "btnUnsupported", TallyxMethod::ExchangeBytes, 2},
+        {"TfmDBSession", "btnDBPrintKL", TallyxMethod::DBPrintNextDocument, 2,
+         [](TPage& page) { page.findChild<QLineEdit*>("edtSessionNumber")->setText("1"); },
+         [](int count) { return count < 3 ? 0 : -41; }},
+        {"TfmCashTotalizer", "btnReadAll", TallyxMethod::GetCashReg, 2},
+        {"TfmFNOFD", "btnFNGetInfoExchangeStatusEx", TallyxMethod::FNGetInfoExchangeStatus, 1},
+        {"TfmFNArchive", "btnReadFNArchive", TallyxMethod::FNReadArchiveItem, 2,
+         [&](TPage& page) {
+             set(TallyxProp::SerialNumber, std::string("0000000001"));
+             ui.saveFileName = dir.filePath("archive.crpt");
+             page.findChild<QSpinBox*>("seFirstDocumentNumber")->setValue(1);
+             page.findChild<QSpinBox*>("seLastDocumentNumber")->setValue(3);
+         }},
+    };
+    TfmMain main;
+    main.show();
+    ASSERT_TRUE(lookAt(main).allOn());
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + "." + c.button);
+        TPage* page = main.Pages().PageByClassName(c.page);
+        ASSERT_NE(page, nullptr);
+        main.SetPage(page);
+        if (c.prepare)
+            c.prepare(*page);
+        ui.openFileName = loader;
+        std::optional<Locks> during;
+        const int before = fake->callCount(c.method);
+        fake->onCall(c.method, [&](TFakeTallyx& f) {
+            const int count = f.callCount(c.method) - before;
+            if (count == c.lookAt) {
+                during = lookAt(main);
+                if (c.stop)
+                    page->findChild<QPushButton*>(c.stop)->click();
+            }
+            return c.answer ? c.answer(count) : 0;
+        });
+        page->findChild<QPushButton*>(c.button)->click();
+        ASSERT_TRUE(during.has_value()) << "the loop never reached the call looked at: "
+                                        << errors().join("; ").toStdString();
+        EXPECT_TRUE(during->allOff()) << during->properties << during->list << during->password << during->menus;
+        EXPECT_TRUE(lookAt(main).allOn());
+        fake->onCall(c.method, [](TFakeTallyx&) { return 0; });
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
+}
+
+TEST_F(WindowLock, TheWindowRefusesToCloseWhileALoopRunsAndTheLoopIsAskedToStop)
+{
+    TfmMain main;
+    main.show();
+    TPage* page = main.Pages().PageByClassName("TfmPrintTest");
+    main.SetPage(page);
+    bool visibleAfterClose = false;
+    fake->onCall(TallyxMethod::LockPort, [&](TFakeTallyx& f) {
+        if (f.callCount(TallyxMethod::LockPort) == 2) {
+            main.close(); // as by the window's close button while the port-lock loop runs
+            visibleAfterClose = main.isVisible();
+        }
+        return 0;
+    });
+    page->findChild<QPushButton*>("btnStart")->click(); // runs until the close stops it
+    EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 2);
+    EXPECT_TRUE(visibleAfterClose);
+    main.close();
+    EXPECT_FALSE(main.isVisible());
+}
