@@ -56,7 +56,8 @@ TKeyFilterValidator* SetKeyFilter(QLineEdit* edit, const QString& allowed, int m
 QLineEdit* CreateEdit(QWidget* parent, const QString& text, int maxLength = 0);
 std::string EditText(const QLineEdit* edit);
 
-// A combo box whose rows carry codes.
+// A combo box whose rows carry codes; the row texts are resource texts (marked with N_) and
+// pass through the translation layer.
 using TCodeRows = std::vector<std::pair<const char*, int>>;
 void FillCodeCombo(QComboBox* combo, const TCodeRows& rows);
 // The code of the selected row (the row number itself when the row carries no code).
