@@ -3,13 +3,10 @@
 //   tallyxtst_render [--class TfmDeviceStatus] [--page-only] [--out file.png]
 //   tallyxtst_render --list
 #include "AppLocale.h"
-#include "DriverSettingsDialog.h"
 #include "LangUtils.h"
 #include "PageList.h"
-#include "fmuAbout.h"
-#include "fmuExpayments.h"
+#include "ProgramDialogs.h"
 #include "fmuMain.h"
-#include "fmuReasonCodes.h"
 #include "untDriver.h"
 
 #include <QApplication>
@@ -23,18 +20,11 @@
 
 namespace {
 
-// The dialogs of the program, by class.
 std::unique_ptr<QWidget> createDialog(const QString& className)
 {
-    const std::pair<const char*, std::function<QWidget*()>> dialogs[] = {
-        {"TfmReasonCodes", [] { return new TfmReasonCodes; }},
-        {"TfmExPayments", [] { return new TfmExPayments; }},
-        {"TfmAbout", [] { return new TfmAbout; }},
-        {"TDriverSettingsDialog", [] { return new TDriverSettingsDialog(Driver().control()); }},
-    };
-    for (const auto& [name, create] : dialogs)
-        if (className == name)
-            return std::unique_ptr<QWidget>(create());
+    for (const TDialogEntry& dialog : ProgramDialogs())
+        if (className == dialog.className)
+            return std::unique_ptr<QWidget>(dialog.create());
     return nullptr;
 }
 
@@ -52,13 +42,15 @@ int main(int argc, char* argv[])
     parser.addOption({"list", "List the page classes."});
     parser.process(app);
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));
+    // The dialogs are made after the main window, which binds the catalogue, in the program.
+    BindCatalogue("TallyxTst");
 
     if (parser.isSet("list")) {
         for (const TPageGroup& group : PageGroups())
             for (const TPageEntry& page : group.pages)
                 std::printf("%s\t%s\n", page.className, page.caption);
-        for (const char* dialog : {"TfmReasonCodes", "TfmExPayments", "TfmAbout", "TDriverSettingsDialog"})
-            std::printf("%s\t(dialog)\n", dialog);
+        for (const TDialogEntry& dialog : ProgramDialogs())
+            std::printf("%s\t(dialog)\n", dialog.className);
         return 0;
     }
     if (std::unique_ptr<QWidget> dialog = createDialog(parser.value("class"))) {

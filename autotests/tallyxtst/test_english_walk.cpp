@@ -3,24 +3,17 @@
 // combo items, tabs, list items, table and tree headers, menus, placeholders, hints) and fails
 // on any Cyrillic letter. Data is not an interface text and is not collected: what an edit,
 // memo or spin box holds (typed or read from the driver) and the cells of data grids.
-#include "CompName.h"
-#include "DriverSettingsDialog.h"
 #include "FNStatusReport.h"
 #include "FakeTallyx.h"
-#include "LangTranslate.h"
 #include "LangUtils.h"
 #include "PageFixture.h"
 #include "PageList.h"
+#include "ProgramDialogs.h"
 #include "Registry.h"
 #include "UiServices.h"
-#include "fmuAbout.h"
-#include "fmuDump.h"
-#include "fmuExpayments.h"
 #include "fmuFN.h"
 #include "fmuMain.h"
-#include "fmuReasonCodes.h"
 #include "fmuReports.h"
-#include "fmuSelectFNDocumentRange.h"
 #include "fmuTabbedPage.h"
 #include "untDriver.h"
 #include "untFNNotificationArchive.h"
@@ -213,35 +206,21 @@ TEST_F(EnglishWalk, KeyUpdateReportsAreEnglish)
     }
 }
 
-struct DialogCase
-{
-    const char* name;
-    std::function<QWidget*()> create;
-};
-
-class EnglishDialog : public EnglishWalk, public ::testing::WithParamInterface<DialogCase>
+class EnglishDialog : public EnglishWalk, public ::testing::WithParamInterface<TDialogEntry>
 {};
 
 TEST_P(EnglishDialog, IsEnglish)
 {
+    TBrowseFolderDlg::SetAvahiBrowseProgram("/nonexistent/avahi-browse");
     std::unique_ptr<QWidget> dialog(GetParam().create());
     dialog->show();
     QApplication::processEvents();
     const QStringList found = RussianTexts(dialog.get());
-    EXPECT_TRUE(found.isEmpty()) << GetParam().name << ":\n  " << found.join("\n  ").toStdString();
+    EXPECT_TRUE(found.isEmpty()) << GetParam().className << ":\n  " << found.join("\n  ").toStdString();
+    TBrowseFolderDlg::SetAvahiBrowseProgram(QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, EnglishDialog,
-    ::testing::Values(DialogCase{"TfmReasonCodes", [] { return new TfmReasonCodes; }},
-                      DialogCase{"TfmExPayments", [] { return new TfmExPayments; }},
-                      DialogCase{"TfmAbout", [] { return new TfmAbout; }},
-                      DialogCase{"TDriverSettingsDialog", [] { return new TDriverSettingsDialog(Driver().control()); }},
-                      DialogCase{"TBrowseFolderDlg",
-                                 [] {
-                                     TBrowseFolderDlg::SetAvahiBrowseProgram("/nonexistent/avahi-browse");
-                                     return new TBrowseFolderDlg(nullptr, GetResText("Укажите имя компьютера"), "");
-                                 }},
-                      DialogCase{"TfmSelectFNDocumentRange", [] { return new TfmSelectFNDocumentRange(nullptr, 5); }},
-                      DialogCase{"TfmDump", [] { return new TfmDump; }}),
-    [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, EnglishDialog, ::testing::ValuesIn(ProgramDialogs()),
+                         [](const ::testing::TestParamInfo<TDialogEntry>& info) {
+                             return std::string(info.param.className);
+                         });
