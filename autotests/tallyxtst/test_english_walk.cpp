@@ -29,8 +29,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,14 @@ QStringList InterfaceTexts(QWidget* widget)
         texts << group->title();
     else if (auto* edit = qobject_cast<QLineEdit*>(widget))
         texts << edit->placeholderText();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
+        texts << memo->placeholderText();
+    else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        texts << spin->prefix() << spin->suffix() << spin->specialValueText();
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget))
+        texts << spin->prefix() << spin->suffix() << spin->specialValueText();
+    else if (auto* progress = qobject_cast<QProgressBar*>(widget))
+        texts << progress->format();
     else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
