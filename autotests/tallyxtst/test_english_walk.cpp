@@ -216,6 +216,8 @@ TEST_F(EnglishWalk, KeyUpdateReportsAreEnglish)
     }
 }
 
+void PrintTo(const TDialogEntry& entry, std::ostream* os) { *os << entry.className; }
+
 class EnglishDialog : public EnglishWalk, public ::testing::WithParamInterface<TDialogEntry>
 {};
 
