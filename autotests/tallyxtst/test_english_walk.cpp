@@ -209,6 +209,8 @@ TEST_F(EnglishWalk, KeyUpdateReportsAreEnglish)
     ASSERT_TRUE(reports && fn);
     reports->btnOpenSession->click();
     fn->btnFNOpenSession->click();
+    // The result panel's time unit; the result text is the driver's own.
+    EXPECT_TRUE(FMain->edtTime->text().endsWith(" ms")) << FMain->edtTime->text().toStdString();
     for (const QString& memo : {reports->memResult->toPlainText(), fn->Memo->toPlainText()}) {
         EXPECT_TRUE(memo.contains("Key update state:")) << memo.toStdString();
         EXPECT_TRUE(memo.contains("KEYS UPDATED: 1, NO ERRORS")) << memo.toStdString();
