@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QWidget>
 
 QString GetResText(const char* text) { return QString::fromStdString(GetRes(text)); }
@@ -18,6 +20,22 @@ QString GetResText(const char* text) { return QString::fromStdString(GetRes(text
 QString GetResText(const QString& text) { return text.isEmpty() ? text : GetResText(text.toUtf8().constData()); }
 
 namespace {
+
+void translateHeader(QTreeWidgetItem* header)
+{
+    for (int i = 0; header && i < header->columnCount(); ++i)
+        header->setText(i, GetResText(header->text(i)));
+}
+
+void translateHeaders(QTableWidget* table)
+{
+    for (int i = 0; i < table->columnCount(); ++i)
+        if (QTableWidgetItem* item = table->horizontalHeaderItem(i))
+            item->setText(GetResText(item->text()));
+    for (int i = 0; i < table->rowCount(); ++i)
+        if (QTableWidgetItem* item = table->verticalHeaderItem(i))
+            item->setText(GetResText(item->text()));
+}
 
 void translateObject(QObject* object)
 {
@@ -50,6 +68,10 @@ void translateObject(QObject* object)
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setText(GetResText(list->item(i)->text()));
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        translateHeader(tree->headerItem());
+    } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        translateHeaders(table);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setPlaceholderText(GetResText(edit->placeholderText()));
     }

@@ -10,5 +10,6 @@ class QObject;
 QString GetResText(const char* text);
 QString GetResText(const QString& text);
 
-// Translates every caption, label, hint, tab, menu and list item text of a form and its children.
+// Translates every caption, label, hint, tab, menu, list item and table or tree header text of a
+// form and its children.
 void TranslateComponent(QObject* root);

@@ -1,5 +1,6 @@
 #include "RNMUtil.h"
 
+#include "LangUtils.h"
 #include "StringUtils.h"
 #include "TextFormat.h"
 
@@ -14,6 +15,12 @@ std::string Pad0(const std::string& s, size_t n, PadMode mode = PadMode::Keep)
     if (len > n && mode == PadMode::Cut)
         return s.substr(0, offsets[n]);
     return len < n ? std::string(n - len, '0') + s : s;
+}
+
+EConvertError BadINNChar(int position)
+{
+    return EConvertError(
+        Format(GetRes("ИНН содержит недопустимый символ в позиции %d (допустимы только цифры)"), {position}));
 }
 
 } // namespace
@@ -49,17 +56,16 @@ int INNCheckDigit(int N, const std::string& INN)
 {
     static const int kWeights[11] = {3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
     if (N < 2 || N > 12)
-        throw EConvertError("Неверная позиция контрольной цифры ИНН: " + std::to_string(N));
+        throw EConvertError(GetRes("Неверная позиция контрольной цифры ИНН: ") + std::to_string(N));
     const std::u32string digits = Utf8CodePoints(INN);
     if (digits.size() < static_cast<size_t>(N - 1))
-        throw EConvertError("ИНН короче " + std::to_string(N - 1) + " символов");
+        throw EConvertError(Format(GetRes("ИНН короче %d символов"), {N - 1}));
     const int first = 11 - (N - 1);
     int sum = 0;
     for (int i = 0; i < N - 1; ++i) {
         const char32_t ch = digits[i];
         if (ch < U'0' || ch > U'9')
-            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(i + 1) +
-                                " (допустимы только цифры)");
+            throw BadINNChar(i + 1);
         sum += static_cast<int>(ch - U'0') * kWeights[first + i];
     }
     return (sum % 11) % 10;
@@ -71,8 +77,7 @@ bool CheckINN(const std::string& INN)
     auto digitAt = [&](size_t pos) -> int {
         const char32_t ch = digits[pos - 1];
         if (ch < U'0' || ch > U'9')
-            throw EConvertError("ИНН содержит недопустимый символ в позиции " + std::to_string(pos) +
-                                " (допустимы только цифры)");
+            throw BadINNChar(static_cast<int>(pos));
         return static_cast<int>(ch - U'0');
     };
     if (digits.size() == 10)

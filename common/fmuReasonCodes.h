@@ -27,6 +27,8 @@ const TReasonCodeRow* ReasonCodeRows(int* count);
 // The caption of a mask bit without its leading number, period and blank ("Иные причины" for
 // bit 31); empty for a bit without a row.
 std::string ReasonCodeExText(int bit);
+// The same after the translation layer, for the test program's reports.
+std::string ReasonCodeExCaption(int bit);
 
 // Reason codes of a change of the register's data: a 32-bit mask in which code N is bit N - 1.
 class TfmReasonCodes : public TBaseForm

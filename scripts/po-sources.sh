@@ -23,6 +23,12 @@ PO_KEYWORDS=(
     -kshowInfo:3 -kshowError:2 -kconfirm:3 -kask:2 -kask:3 -kshowMessage:2 -kshowMessage:3
 )
 
+# Report captions and marked texts whose leading blanks stay out of the message id.
+PO_CAPTION_KEYWORDS=(-k -kN_ -kTranslateCaption -kaddTitle:2 -kaddCaption:2 -kAddLine:1 -kAddBool:1)
+# RU_ marks a Russian text that stays Russian in every language (printed on the register,
+# written to a file or a log): it is not translated.
+PO_KEPT_KEYWORDS=(-kRU_)
+
 # po_extract <domain> <output.pot> [keywords...]
 po_extract()
 {
@@ -42,14 +48,45 @@ po_template()
     captions=$(mktemp)
     uniq=$(mktemp)
     po_extract "$1" "$texts" "${PO_KEYWORDS[@]}" 2>/dev/null
-    # Report captions and marked texts keep their leading blanks out of the message id (the
-    # report lines look them up without).
-    po_extract "$1" "$captions" -k -kN_ -kTranslateCaption -kaddTitle:2 -kaddCaption:2 -kAddLine:1 -kAddBool:1 2>/dev/null
+    # Report captions keep their leading blanks out of the message id (the report lines look
+    # them up without).
+    po_extract "$1" "$captions" "${PO_CAPTION_KEYWORDS[@]}" 2>/dev/null
     sed -i -E 's/^msgid " +([^ "])/msgid "\1/' "$captions"
     msguniq --no-wrap --use-first "$captions" -o "$uniq" 2> >(grep -v "should not contain" >&2)
     msgcat --no-wrap --use-first "$texts" "$uniq" -o "$captions" 2> >(grep -v "should not contain" >&2)
     mv "$captions" "$uniq"
-    LC_ALL=C.UTF-8 msggrep --no-wrap --msgid -E -e '[АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя]' \
-        "$uniq" -o "$2" 2> >(grep -v "should not contain" >&2)
+    po_cyrillic "$uniq" "$2"
     rm -f "$texts" "$captions" "$uniq"
+}
+
+# po_cyrillic <input.pot> <output.pot>: the messages whose id holds a Cyrillic letter.
+po_cyrillic()
+{
+    LC_ALL=C.UTF-8 msggrep --no-wrap --msgid -E -e '[АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя]' \
+        "$1" -o "$2" 2> >(grep -v "should not contain" >&2)
+}
+
+# po_unseen <domain> <output.pot>: the Russian texts of the sources that no extraction keyword
+# sees and no RU_ keeps: texts shown through a call the extraction does not know, so that the
+# catalogue check would miss a missing translation.
+po_unseen()
+{
+    local all seen seenOrAll
+    all=$(mktemp)
+    seen=$(mktemp)
+    seenOrAll=$(mktemp)
+    po_extract "$1" "$all" -a 2>/dev/null
+    # Empty strings (and byte strings that are no UTF-8) join the header: it goes first again,
+    # without their places; every other empty id is dropped.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /Content-Type/ { gsub(/#: [^\n]*\n/, ""); header = $0; next }
+         !/msgid ""\nmsgstr ""$/ { body = body $0 ORS }
+         END { printf "%s%s%s", header, ORS, body }' "$all" >"$seen"
+    po_cyrillic "$seen" "$seenOrAll"
+    po_extract "$1" "$seen" "${PO_KEYWORDS[@]}" "${PO_CAPTION_KEYWORDS[@]}" "${PO_KEPT_KEYWORDS[@]}" 2>/dev/null
+    # Messages in only one of the two, then those of them that come from the whole list.
+    msgcomm --no-wrap --less-than=2 "$seenOrAll" "$seen" -o "$all" 2> >(grep -v "should not contain" >&2)
+    : >"$2" # msgcomm writes nothing when nothing is left
+    msgcomm --no-wrap --more-than=1 "$all" "$seenOrAll" -o "$2" 2> >(grep -v "should not contain" >&2)
+    rm -f "$all" "$seen" "$seenOrAll"
 }

@@ -1,6 +1,7 @@
 #include "CompName.h"
 
 #include "AvahiNames.h"
+#include "LangTranslate.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -65,6 +66,7 @@ TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& prompt, const
     connect(edtComputerName, &QLineEdit::textChanged, this, updateOk);
     updateOk();
     resize(360, 380);
+    TranslateComponent(this);
     startBrowse();
 }
 

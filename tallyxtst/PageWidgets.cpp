@@ -1,5 +1,6 @@
 #include "PageWidgets.h"
 
+#include "LangTranslate.h"
 #include "ReportText.h"
 #include "ShowErrors.h"
 #include "UiServices.h"
@@ -124,7 +125,7 @@ void FillCodeCombo(QComboBox* combo, const TCodeRows& rows)
 {
     combo->clear();
     for (const auto& [text, code] : rows)
-        combo->addItem(QString::fromUtf8(text), code);
+        combo->addItem(GetResText(text), code);
     combo->setCurrentIndex(rows.empty() ? -1 : 0);
 }
 

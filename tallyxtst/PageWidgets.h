@@ -63,7 +63,8 @@ std::string EditText(const QLineEdit* edit);
 // buttonFace is false, with the window colour again.
 void SetButtonFaceColour(QWidget* edit, bool buttonFace);
 
-// A combo box whose rows carry codes.
+// A combo box whose rows carry codes; the row texts are resource texts (marked with N_) and
+// pass through the translation layer.
 using TCodeRows = std::vector<std::pair<const char*, int>>;
 void FillCodeCombo(QComboBox* combo, const TCodeRows& rows);
 // The code of the selected row (the row number itself when the row carries no code).

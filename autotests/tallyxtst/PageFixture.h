@@ -8,6 +8,7 @@
 #include "fmuMain.h"
 #include "untDriver.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +29,28 @@ inline void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->clear();
     QTest::keyClicks(edit, text);
+}
+
+// The real main window over the scripted fake, shown, for a whole test suite (the saved
+// settings cleared first). CloseMainWindow frees it and the driver again.
+inline TfmMain* OpenMainWindow(TRecordingUiServices& ui)
+{
+    SetUiServices(&ui);
+    SetDriverControlFactory([] { return std::make_unique<TFakeTallyx>(); });
+    TRegistry().DeleteKey(TfmMain::RegistryKey());
+    auto* main = new TfmMain;
+    main->show();
+    QApplication::processEvents();
+    return main;
+}
+
+inline void CloseMainWindow(TfmMain*& main)
+{
+    delete main;
+    main = nullptr;
+    FreeDriver();
+    SetDriverControlFactory(nullptr);
+    SetUiServices(nullptr);
 }
 
 // Readable QString values in failure messages.

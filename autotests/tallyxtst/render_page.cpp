@@ -3,14 +3,10 @@
 //   tallyxtst_render [--class TfmDeviceStatus] [--page-only] [--out file.png]
 //   tallyxtst_render --list
 #include "AppLocale.h"
-#include "DriverSettingsDialog.h"
 #include "LangUtils.h"
 #include "PageList.h"
-#include "fmuAbout.h"
-#include "fmuDump.h"
-#include "fmuExpayments.h"
+#include "ProgramDialogs.h"
 #include "fmuMain.h"
-#include "fmuReasonCodes.h"
 #include "untDriver.h"
 
 #include <QApplication>
@@ -25,39 +21,9 @@
 
 namespace {
 
-// The dump viewer with 300 bytes of a counting dump.
-QWidget* createDumpViewer()
-{
-    std::string dump;
-    for (int i = 0; i < 300; ++i)
-        dump += static_cast<char>(i);
-    auto* viewer = new TfmDump;
-    viewer->SetDump(dump, {7, "RAM"});
-    return viewer;
-}
-
-struct TDialogEntry
-{
-    const char* className;
-    std::function<QWidget*()> create;
-};
-
-// The dialogs of the program, by class.
-const std::vector<TDialogEntry>& Dialogs()
-{
-    static const std::vector<TDialogEntry> dialogs = {
-        {"TfmReasonCodes", [] { return new TfmReasonCodes; }},
-        {"TfmExPayments", [] { return new TfmExPayments; }},
-        {"TfmAbout", [] { return new TfmAbout; }},
-        {"TDriverSettingsDialog", [] { return new TDriverSettingsDialog(Driver().control()); }},
-        {"TfmDump", createDumpViewer},
-    };
-    return dialogs;
-}
-
 std::unique_ptr<QWidget> createDialog(const QString& className)
 {
-    for (const TDialogEntry& dialog : Dialogs())
+    for (const TDialogEntry& dialog : ProgramDialogs())
         if (className == dialog.className)
             return std::unique_ptr<QWidget>(dialog.create());
     return nullptr;
@@ -77,13 +43,14 @@ int main(int argc, char* argv[])
     parser.addOption({"list", "List the page classes."});
     parser.process(app);
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));
-    BindCatalogue("TallyxTst"); // the dialogs are shown without the main window, which binds it too
+    // The dialogs are made after the main window, which binds the catalogue, in the program.
+    BindCatalogue("TallyxTst");
 
     if (parser.isSet("list")) {
         for (const TPageGroup& group : PageGroups())
             for (const TPageEntry& page : group.pages)
                 std::printf("%s\t%s\n", page.className, page.caption);
-        for (const TDialogEntry& dialog : Dialogs())
+        for (const TDialogEntry& dialog : ProgramDialogs())
             std::printf("%s\t(dialog)\n", dialog.className);
         return 0;
     }

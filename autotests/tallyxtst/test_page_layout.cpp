@@ -5,6 +5,7 @@
 #include "DriverSettingsDialog.h"
 #include "FakeTallyx.h"
 #include "LangUtils.h"
+#include "PageFixture.h"
 #include "PageList.h"
 #include "PageWidgets.h"
 #include "Registry.h"
@@ -60,23 +61,8 @@ QString joined(const QStringList& problems) { return problems.join("\n  "); }
 class PageLayout : public ::testing::TestWithParam<PageRef>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetUiServices(&FUi);
-        SetDriverControlFactory([] { return std::make_unique<TFakeTallyx>(); });
-        TRegistry().DeleteKey(TfmMain::RegistryKey());
-        FMain = new TfmMain;
-        FMain->show();
-        QApplication::processEvents();
-    }
-    static void TearDownTestSuite()
-    {
-        delete FMain;
-        FMain = nullptr;
-        FreeDriver();
-        SetDriverControlFactory(nullptr);
-        SetUiServices(nullptr);
-    }
+    static void SetUpTestSuite() { FMain = OpenMainWindow(FUi); }
+    static void TearDownTestSuite() { CloseMainWindow(FMain); }
     static TPage* show(const PageRef& ref)
     {
         auto* group =

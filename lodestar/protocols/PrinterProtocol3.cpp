@@ -75,7 +75,7 @@ std::string TPrinterProtocol3::Encode(const std::string& Data)
     body += Data;
     const std::string frame = static_cast<char>(StartByte) + body + IntToBin(Crc16Cms(body), 2);
     FLogger.WriteSeparator();
-    FLogger.Debug("Функция EncodeFrame");
+    FLogger.Debug(RU_("Функция EncodeFrame"));
     FLogger.WriteData("AData: ", Data);
     FLogger.WriteSeparator();
     FLogger.WriteData("Result: ", frame);
@@ -86,7 +86,7 @@ std::string TPrinterProtocol3::Encode(const std::string& Data)
 bool TPrinterProtocol3::ReadByte(uint8_t& C)
 {
     if (!FPort->ReadChar(C)) {
-        FLogger.Error("Нет ответа");
+        FLogger.Error(RU_("Нет ответа"));
         return false;
     }
     FLogger.WriteRxData(std::string(1, static_cast<char>(C)));
@@ -128,7 +128,7 @@ void TPrinterProtocol3::SendFrame(const std::string& Frame)
 bool TPrinterProtocol3::CheckVer()
 {
     FLogger.WriteSeparator();
-    FLogger.Debug("Команда: PSEL, Выбор протокола");
+    FLogger.Debug(RU_("Команда: PSEL, Выбор протокола"));
     FLogger.WriteSeparator();
     const std::string psel(1, static_cast<char>(PSEL));
     FLogger.WriteTxData(psel);

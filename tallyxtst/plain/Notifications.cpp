@@ -1,5 +1,8 @@
 #include "Notifications.h"
 
+#include "LangUtils.h"
+#include "TextFormat.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -9,6 +12,13 @@ constexpr int kNotificationTag = 201;
 constexpr size_t kMaxRecordData = 0xFFFF;
 
 } // namespace
+
+void CheckNotificationSize(int32_t number, size_t size)
+{
+    if (size > kMaxRecordData)
+        throw std::runtime_error(
+            Format(GetRes("Уведомление %d: слишком длинные данные (%d байт)"), {number, static_cast<long long>(size)}));
+}
 
 uint16_t CRCCITT16(const std::string& data, uint16_t polynomial, uint16_t initial)
 {
@@ -49,9 +59,7 @@ void TNotification::SetOwner(TNotifications* owner)
 
 std::string TNotification::record() const
 {
-    if (FRaw.size() > kMaxRecordData)
-        throw std::runtime_error("Notification " + std::to_string(Number) + ": data too long (" +
-                                 std::to_string(FRaw.size()) + " bytes)");
+    CheckNotificationSize(Number, FRaw.size());
     return Int2ValueTLV(kNotificationTag, 2) + Int2ValueTLV(static_cast<int64_t>(FRaw.size()), 2) + FRaw;
 }
 

@@ -6,6 +6,10 @@
 
 class TNotifications;
 
+// Raises "Уведомление N: слишком длинные данные (M байт)" (translated) when a notification's raw
+// data does not fit a file record's 16-bit length.
+void CheckNotificationSize(int32_t number, size_t size);
+
 // One notification about sold marked goods, as read from the fiscal storage. Its own checksum
 // is at bytes 3 and 4 (counting from 1) of the raw data.
 class TNotification

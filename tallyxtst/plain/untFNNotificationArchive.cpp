@@ -1,6 +1,7 @@
 #include "untFNNotificationArchive.h"
 
 #include "CodePage.h"
+#include "LangUtils.h"
 
 #include <array>
 #include <cerrno>
@@ -10,13 +11,12 @@
 
 namespace {
 
-const char kTitle[] = "Отчет о реализации маркированного товара";
+const char kTitle[] = RU_("Отчет о реализации маркированного товара");
 constexpr size_t kTitleWidth = 66;
 constexpr size_t kProgNameWidth = 256;
 constexpr size_t kRNMWidth = 20;
 constexpr size_t kSerialWidth = 16;
 constexpr size_t kCrcOffset = 371;
-constexpr size_t kMaxRecordData = 0xFFFF;
 
 // Byte fields: padded with blanks or cut by bytes.
 std::string padBytes(const std::string& s, size_t n)
@@ -65,9 +65,7 @@ TFNNotificationArchive::TFNNotificationArchive(std::string progName, std::string
 
 void TFNNotificationArchive::Add(int32_t number, const std::string& data)
 {
-    if (data.size() > kMaxRecordData)
-        throw std::runtime_error("Notification " + std::to_string(number) + ": data too long (" +
-                                 std::to_string(data.size()) + " bytes)");
+    CheckNotificationSize(number, data.size());
     auto* item = new TNotification(&Notifications);
     item->Number = number;
     item->setRaw(data);
@@ -80,7 +78,7 @@ void TFNNotificationArchive::Add(int32_t number, const std::string& data)
 std::string TFNNotificationArchive::FileData() const
 {
     if (Notifications.Count() == 0)
-        throw std::runtime_error("Нет ни одного уведомления");
+        throw std::runtime_error(GetRes("Нет ни одного уведомления"));
     std::string out = Utf8ToCp866(AddFinalSpaces(kTitle, kTitleWidth));
     out += Utf8ToCp866(AddFinalSpaces(FProgName, kProgNameWidth));
     out += padBytes(FRNM, kRNMWidth);

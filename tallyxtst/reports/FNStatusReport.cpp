@@ -97,22 +97,22 @@ std::string OSUSupportStatusToStr(int value)
         text = N_("ФН поддерживает ОСУ, функция активна");
     else if (value == 255)
         text = N_("ФН не поддерживает ОСУ");
-    return num(value) + ", " + text;
+    return num(value) + ", " + GetRes(text);
 }
 
 std::string GetUpdateKeysResult(int updateKeysResultCode, int updateKeysStatus)
 {
     std::string text;
     switch (updateKeysResultCode) {
-    case 0: text = Format(N_("ОБНОВЛЕНО КЛЮЧЕЙ: %d, ОШИБОК НЕТ"), {GetKeysCount(updateKeysStatus)}); break;
-    case 254: text = N_("Обновление не требуется"); break;
-    case 255: text = N_("НЕТ СВЯЗИ"); break;
+    case 0: text = Format(GetRes("ОБНОВЛЕНО КЛЮЧЕЙ: %d, ОШИБОК НЕТ"), {GetKeysCount(updateKeysStatus)}); break;
+    case 254: text = GetRes("Обновление не требуется"); break;
+    case 255: text = GetRes("НЕТ СВЯЗИ"); break;
     default: text = GetFNErrorDescription(updateKeysResultCode); break;
     }
     if (TestBit(updateKeysStatus, 1))
-        text += N_("\nОбновление ключей проверки не выполнено. Обратитесь в службу технической поддержки");
+        text += GetRes("\nОбновление ключей проверки не выполнено. Обратитесь в службу технической поддержки");
     else if (TestBit(updateKeysStatus, 0))
-        text += N_("\nОбновление ключей проверки не выполнено.");
+        text += GetRes("\nОбновление ключей проверки не выполнено.");
     return text;
 }
 
@@ -133,18 +133,18 @@ std::optional<uint8_t> OKPKeysResultByte(const std::vector<uint8_t>& answer)
 
 std::string OKPKeysResultText(uint8_t result)
 {
-    std::string text = N_("Результат обновления ключей ОКП: ");
+    const char* text = N_("Неизвестный ответ");
     switch (result) {
-    case 0: text += N_("Успешно. 0 ключей обновлено"); break;
-    case 1: text += N_("Успешно. 1 ключ обновлен"); break;
-    case 2: text += N_("Успешно. 2 ключа обновлено"); break;
+    case 0: text = N_("Успешно. 0 ключей обновлено"); break;
+    case 1: text = N_("Успешно. 1 ключ обновлен"); break;
+    case 2: text = N_("Успешно. 2 ключа обновлено"); break;
     case 0xFE:
-        text += N_("Ошибка. См. напечатанное.\n Либо не поддерживается данной прошивкой,\n либо ключи уже обновлены");
+        text = N_("Ошибка. См. напечатанное.\n Либо не поддерживается данной прошивкой,\n либо ключи уже обновлены");
         break;
-    case 0xFF: text += N_("Нет связи с сервером ОКП"); break;
-    default: text += N_("Неизвестный ответ"); break;
+    case 0xFF: text = N_("Нет связи с сервером ОКП"); break;
+    default: break;
     }
-    return text;
+    return GetRes("Результат обновления ключей ОКП: ") + GetRes(text);
 }
 
 void AddFNStatus(TReportLines& lines, TDriver& driver, const TReportFormats& formats)

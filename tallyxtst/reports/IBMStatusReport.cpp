@@ -2,6 +2,7 @@
 
 #include "BinUtils.h"
 #include "TextFormat.h"
+#include "TextMarker.h"
 #include "untDriver.h"
 
 namespace {
@@ -86,34 +87,34 @@ int lowByte(int value) { return value & 0xFF; }
 
 std::string GetStatusByteText(int byteNumber, int value)
 {
-    return Format("%s %d: %d = 0x%xh", {"Байт состояния", byteNumber, value, value});
+    return Format("%s %d: %d = 0x%xh", {RU_("Байт состояния"), byteNumber, value, value});
 }
 
 void AddLongIBMStatus(TReportLines& lines, TDriver& driver, const TReportFormats& formats)
 {
-    addLine(lines, std::to_string(driver.OperatorNumber()), "Номер оператора");
-    addLine(lines, FormatDate(driver.Date(), formats), "Текущая дата");
-    addLine(lines, FormatTime(driver.Time(), formats), "Текущее время");
-    addLine(lines, std::to_string(driver.SessionNumber()), "Последняя закрытая смена");
-    addLine(lines, std::to_string(driver.IBMDocumentNumber()), "Номер документа");
-    addLine(lines, std::to_string(driver.IBMLastSaleReceiptNumber()), "Количество чеков продаж");
-    addLine(lines, std::to_string(driver.IBMLastBuyReceiptNumber()), "Количество чеков покупок");
-    addLine(lines, std::to_string(driver.IBMLastReturnSaleReceiptNumber()), "Количество чеков возврата продаж");
-    addLine(lines, std::to_string(driver.IBMLastReturnBuyReceiptNumber()), "Количество чеков возврата покупок");
+    addLine(lines, std::to_string(driver.OperatorNumber()), RU_("Номер оператора"));
+    addLine(lines, FormatDate(driver.Date(), formats), RU_("Текущая дата"));
+    addLine(lines, FormatTime(driver.Time(), formats), RU_("Текущее время"));
+    addLine(lines, std::to_string(driver.SessionNumber()), RU_("Последняя закрытая смена"));
+    addLine(lines, std::to_string(driver.IBMDocumentNumber()), RU_("Номер документа"));
+    addLine(lines, std::to_string(driver.IBMLastSaleReceiptNumber()), RU_("Количество чеков продаж"));
+    addLine(lines, std::to_string(driver.IBMLastBuyReceiptNumber()), RU_("Количество чеков покупок"));
+    addLine(lines, std::to_string(driver.IBMLastReturnSaleReceiptNumber()), RU_("Количество чеков возврата продаж"));
+    addLine(lines, std::to_string(driver.IBMLastReturnBuyReceiptNumber()), RU_("Количество чеков возврата покупок"));
     addLine(lines,
             Format("%.2d.%.2d.%.2d", {lowByte(driver.IBMSessionDay()), lowByte(driver.IBMSessionMonth()),
                                       lowByte(driver.IBMSessionYear())}),
-            "Дата начала открытой смены");
+            RU_("Дата начала открытой смены"));
     addLine(lines,
             Format("%.2d:%.2d:%.2d", {lowByte(driver.IBMSessionHour()), lowByte(driver.IBMSessionMin()),
                                       lowByte(driver.IBMSessionSec())}),
-            "Время начала открытой смены");
-    addLine(lines, driver.AmountToStr(driver.Summ1(), formats.decimalSeparator), "Наличные в кассе");
+            RU_("Время начала открытой смены"));
+    addLine(lines, driver.AmountToStr(driver.Summ1(), formats.decimalSeparator), RU_("Наличные в кассе"));
     addStatusBytes(lines, driver);
     const int flags = driver.IBMFlags();
-    lines.AddText(Format("%s: %d", {"Флаги", flags}));
-    static const char* const kFlags[] = {"Сериализована", "Фискализирована", "Активизирована", "Смена открыта",
-                                         "24 часа кончились"};
+    lines.AddText(Format("%s: %d", {RU_("Флаги"), flags}));
+    static const char* const kFlags[] = {RU_("Сериализована"), RU_("Фискализирована"), RU_("Активизирована"),
+                                         RU_("Смена открыта"), RU_("24 часа кончились")};
     for (int bit = 0; bit < 5; ++bit)
         addBitText2(lines, flags, bit, kFlags[bit]);
     addStatusBits(lines, driver);
@@ -121,10 +122,10 @@ void AddLongIBMStatus(TReportLines& lines, TDriver& driver, const TReportFormats
 
 void AddShortIBMStatus(TReportLines& lines, TDriver& driver)
 {
-    lines.AddText(Format("%s: %d", {"Номер оператора", driver.OperatorNumber()}));
+    lines.AddText(Format("%s: %d", {RU_("Номер оператора"), driver.OperatorNumber()}));
     addStatusBytes(lines, driver);
     const int flags = driver.IBMFlags();
-    lines.AddText(Format("%s: %d", {"Флаги", flags}));
-    addBitText2(lines, flags, 0, "Буфер печати пуст");
+    lines.AddText(Format("%s: %d", {RU_("Флаги"), flags}));
+    addBitText2(lines, flags, 0, RU_("Буфер печати пуст"));
     addStatusBits(lines, driver);
 }

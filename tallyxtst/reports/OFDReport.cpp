@@ -107,7 +107,7 @@ void AddOFDExchangeDetails(TReportLines& lines, TDriver& driver, const std::func
     lines.AddSeparator();
     const int errorFlag = driver.ReadTableInt(20, 1, 6);
     const int errorCode = driver.ReadTableInt(20, 1, 7);
-    lines.AddText(" Код ответа ОФД: " + OFDErrorToStr(errorFlag, errorCode));
+    lines.AddText(RU_(" Код ответа ОФД: ") + OFDErrorToStr(errorFlag, errorCode));
     for (int field = 8; field <= 17; ++field) {
         const std::string text = driver.ReadTableStr(20, 1, field);
         if (!text.empty())
@@ -116,16 +116,18 @@ void AddOFDExchangeDetails(TReportLines& lines, TDriver& driver, const std::func
     lines.AddSeparator();
     lines.AddText(" " + GetRes("Параметры обмена с ОФД"));
     lines.AddSeparator();
-    lines.AddText(" ИНН ОФД    : " + driver.ReadTableStr(18, 1, 12));
-    lines.AddText(" Сервер ОФД : " + driver.ReadTableStr(19, 1, 1));
-    lines.AddText(" Порт ОФД   : " + std::to_string(driver.ReadTableInt(19, 1, 2)));
+    lines.AddText(RU_(" ИНН ОФД    : ") + driver.ReadTableStr(18, 1, 12));
+    lines.AddText(RU_(" Сервер ОФД : ") + driver.ReadTableStr(19, 1, 1));
+    lines.AddText(RU_(" Порт ОФД   : ") + std::to_string(driver.ReadTableInt(19, 1, 2)));
     lines.AddText("");
-    lines.AddText(driver.ReadTableInt(16, 1, 1) != 0 ? " IP KKT     : Статический" : " IP KKT     : Динамический");
-    lines.AddText(" IP ККТ     : " + joinedAddress(driver, 16, 3));
+    lines.AddText(driver.ReadTableInt(16, 1, 1) != 0 ? RU_(" IP KKT     : Статический")
+                                                     : RU_(" IP KKT     : Динамический"));
+    lines.AddText(RU_(" IP ККТ     : ") + joinedAddress(driver, 16, 3));
     lines.AddText("");
-    lines.AddText(driver.ReadTableInt(16, 1, 19) != 0 ? " Socks5 клиент: Включен" : " Socks5 клиент: Выключен");
+    lines.AddText(driver.ReadTableInt(16, 1, 19) != 0 ? RU_(" Socks5 клиент: Включен")
+                                                      : RU_(" Socks5 клиент: Выключен"));
     lines.AddText(" IP Socks5  : " + joinedAddress(driver, 16, 20));
-    lines.AddText(" Порт Socks5: " + std::to_string(driver.ReadTableInt(16, 1, 24)));
+    lines.AddText(RU_(" Порт Socks5: ") + std::to_string(driver.ReadTableInt(16, 1, 24)));
     lines.AddText("");
     lines.AddText(" Ferrule    : " + ServiceStateText(service()));
 }

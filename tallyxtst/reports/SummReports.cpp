@@ -55,8 +55,8 @@ void AddNonClearableSummEx(TReportLines& lines, TDriver& driver, int checkType, 
 {
     lines.AddText(Format("%s %s:", {GetRes("Необн. суммы"), CheckTypeToStr(driver.CheckType())}));
     if (checkType == 5) {
-        static const char* const kNames[] = {"Коррекция прихода         ", "Коррекция возврата прихода",
-                                             "Коррекция расхода         ", "Коррекция возврата расхода"};
+        static const char* const kNames[] = {RU_("Коррекция прихода         "), RU_("Коррекция возврата прихода"),
+                                             RU_("Коррекция расхода         "), RU_("Коррекция возврата расхода")};
         for (int i = 0; i < 4; ++i)
             lines.AddText(MoneyLine(kNames[i], summ(driver, i + 1), sep));
         return;

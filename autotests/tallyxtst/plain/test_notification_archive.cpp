@@ -125,14 +125,27 @@ TEST(NotificationArchive, AddVerifiesTheChecksumAfterAppending)
     EXPECT_THROW(archive.Add(3, unhex("0102")), std::runtime_error);
 }
 
+// The message of what a call raises ("" when it raises nothing).
+template <typename Call> std::string Raised(Call call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 TEST(NotificationArchive, DataTooLongForTheLengthFieldIsRefused)
 {
     TFNNotificationArchive archive("P", "R", "S", 2);
-    EXPECT_THROW(archive.Add(1, std::string(65536, '\0')), std::runtime_error);
+    EXPECT_EQ(Raised([&] { archive.Add(1, std::string(65536, '\0')); }),
+              "Уведомление 1: слишком длинные данные (65536 байт)");
     EXPECT_EQ(archive.Notifications.Count(), 0);
     auto* item = new TNotification(&archive.Notifications);
+    item->Number = 7;
     item->setRaw(std::string(70000, 'x'));
-    EXPECT_THROW((void)archive.FileData(), std::runtime_error);
+    EXPECT_EQ(Raised([&] { (void)archive.FileData(); }), "Уведомление 7: слишком длинные данные (70000 байт)");
     EXPECT_EQ(Int2ValueTLV(0x0102, 2), unhex("0201"));
     EXPECT_THROW(Int2ValueTLV(1, 9), std::runtime_error);
 }

@@ -230,7 +230,7 @@ void TfmFN::btnFNFindDocumentClick()
     driver.setDocumentNumber(StrToInt(EditText(edtDocumentNumber)));
     Check(driver.FNFindDocument());
     TReportLines lines = fnLines();
-    AddFoundDocument(lines, driver, SystemReportFormats(), ReasonCodeExText);
+    AddFoundDocument(lines, driver, SystemReportFormats(), ReasonCodeExCaption);
     ShowReport(Memo, lines);
 }
 
@@ -241,7 +241,7 @@ void TfmFN::btnFNOpenSessionClick()
     Check(driver.OpenSession());
     Check(driver.GetShortECRStatus());
     TReportLines lines = fnLines();
-    lines.AddMemoLine(N_("Состояние обновления ключей:"));
+    lines.AddMemoLine(GetRes("Состояние обновления ключей:"));
     lines.AddText(" " + GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
     ShowReport(Memo, lines);
 }

@@ -193,7 +193,7 @@ QWidget* TfmFNData::BuildDocuments()
     lvDocuments->setRootIsDecorated(false);
     lvDocuments->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvDocuments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvDocuments->setHeaderLabels({"№", "Дата", "Тип", "Сумма", "ФП"});
+    lvDocuments->setHeaderLabels({"№", N_("Дата"), N_("Тип"), N_("Сумма"), N_("ФП")});
     const int widths[] = {45, 115, 130, 70};
     for (int i = 0; i < 4; ++i)
         lvDocuments->setColumnWidth(i, widths[i]);

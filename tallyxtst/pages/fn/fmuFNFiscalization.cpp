@@ -363,7 +363,7 @@ void TfmFNFiscalization::GetFiscalizationResult(bool byNumber)
     const int fsTable = driver.FSTableNumber();
     Check(byNumber ? driver.FNGetFiscalizationResultByNumber() : driver.FNGetFiscalizationResult());
     const TFiscalizationResult result =
-        AddFiscalizationResult(lines, driver, byNumber, fsTable, SystemReportFormats(), ReasonCodeExText);
+        AddFiscalizationResult(lines, driver, byNumber, fsTable, SystemReportFormats(), ReasonCodeExCaption);
     ShowResult(result);
     ShowReport(Memo, lines);
 }

@@ -56,7 +56,8 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* owner) : TPage(owner)
     cbBarcodeAlignment = AddRow(form, "Выравнивание:", "cbBarcodeAlignment", CreateAlignmentCombo(form));
     cbBarcodeAlignment->setToolTip("BarcodeAlignment");
     cbPrintBarcodeText = AddRow(form, "Текст:", "cbPrintBarcodeText", CreateCombo(form));
-    cbPrintBarcodeText->addItems({"не печатать", "под штрихкодом", "над штрихкодом", "под и над штрихкодом"});
+    cbPrintBarcodeText->addItems(
+        {N_("не печатать"), N_("под штрихкодом"), N_("над штрихкодом"), N_("под и над штрихкодом")});
     cbPrintBarcodeText->setCurrentIndex(0);
     cbPrintBarcodeText->setToolTip("PrintBarcodeText");
     chkSwapBytes = AddGroupCheck(group, "Переворачивать байты", "chkSwapBytes", false);

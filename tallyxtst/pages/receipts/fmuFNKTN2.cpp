@@ -334,12 +334,12 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
         AddLines(
             {GetResText("Сохраненный результат проверки КМ: ") + num(status), KMServerCheckingStatusToStr(status)});
     };
-    btnFNAcceptMakringCode = simple("btnFNAcceptMakringCode", "Принять КМ", "FNAcceptMakringCode",
+    btnFNAcceptMakringCode = simple("btnFNAcceptMakringCode", N_("Принять КМ"), "FNAcceptMakringCode",
                                     &TVmTallyx::FNAcceptMakringCode, savedResult);
-    btnFNDeclineMarkingCode = simple("btnFNDeclineMarkingCode", "Отвергнуть КМ", "FNDeclineMarkingCode",
+    btnFNDeclineMarkingCode = simple("btnFNDeclineMarkingCode", N_("Отвергнуть КМ"), "FNDeclineMarkingCode",
                                      &TVmTallyx::FNDeclineMarkingCode, savedResult);
     btnFNGetKMServerExchangeStatus =
-        simple("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.", "FNGetKMServerExchangeStatus",
+        simple("btnFNGetKMServerExchangeStatus", N_("Получить сост. передачи увед."), "FNGetKMServerExchangeStatus",
                &TVmTallyx::FNGetKMServerExchangeStatus, [this] {
                    TDriver& d = Driver();
                    const double when = d.Date() + d.Time();
@@ -353,7 +353,7 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
                              GetResText("Заполн. обл. хранения уведомлений  : ") + num(d.FreeMemorySize()) + "%"});
                });
     btnFNGetMarkingCodeWorkStatus =
-        simple("btnFNGetMarkingCodeWorkStatus", "Запрос статуса по работе с КМ", "FNGetMarkingCodeWorkStatus",
+        simple("btnFNGetMarkingCodeWorkStatus", N_("Запрос статуса по работе с КМ"), "FNGetMarkingCodeWorkStatus",
                &TVmTallyx::FNGetMarkingCodeWorkStatus, [this] {
                    TDriver& d = Driver();
                    AddLines({GetResText("Состояние проверки КМ               : ") + num(d.MCCheckStatus()) + ", " +
@@ -367,10 +367,10 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
                                  ", " + MCStorageSizeToStr(d.MCStorageSize()),
                              GetResText("Количество уведомлений в очереди: ") + num(d.MessageCount())});
                });
-    btnFNMarkingClearBuffer = simple("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", "FNMarkingClearBuffer",
-                                     &TVmTallyx::FNMarkingClearBuffer);
+    btnFNMarkingClearBuffer = simple("btnFNMarkingClearBuffer", N_("Очистить рез-ты проверок КМ"),
+                                     "FNMarkingClearBuffer", &TVmTallyx::FNMarkingClearBuffer);
     btnFNBeginReadNotifications =
-        simple("btnFNBeginReadNotifications", "Начать чтение уведомлений", "FNBeginReadNotifications",
+        simple("btnFNBeginReadNotifications", N_("Начать чтение уведомлений"), "FNBeginReadNotifications",
                &TVmTallyx::FNBeginReadNotifications, [this] {
                    TDriver& d = Driver();
                    AddLines({GetResText("Количество уведомлений    : ") + num(d.NotificationCount()),
@@ -378,7 +378,7 @@ void TfmFNKTN2::BuildButtons(QWidget* parent)
                              GetResText("Размер первого уведомления: ") + num(d.NotificationSize())});
                });
     btnFNReadNotificationBlock =
-        simple("btnFNReadNotificationBlock", "Прочитать блок уведомления", "FNReadNotificationBlock",
+        simple("btnFNReadNotificationBlock", N_("Прочитать блок уведомления"), "FNReadNotificationBlock",
                &TVmTallyx::FNReadNotificationBlock, [this] {
                    TDriver& d = Driver();
                    AddLines({GetResText("Номер текущего уведомления   : ") + num(d.NotificationNumber()),

@@ -106,7 +106,7 @@ QWidget* TfmFNOperation::CreateItemFields(QWidget* panel)
     auto* itemForm = new QFormLayout(item);
     itemForm->setContentsMargins(0, 0, 0, 0);
     itemForm->setVerticalSpacing(2);
-    edtName = AddRow(item, "Наименов.:", "edtName", CreateEdit(item, "Товар", 4096));
+    edtName = AddRow(item, "Наименов.:", "edtName", CreateEdit(item, RU_("Товар"), 4096));
     edtPrice = AddRow(item, "Цена:", "edtPrice", CreateEdit(item, "100", 16));
     edtQuantity = AddRow(item, "Кол-во:", "edtQuantity", CreateEdit(item, "1", 25));
     chkSumm1EnabledPosition = new QCheckBox("Сумма:", item);
@@ -276,7 +276,7 @@ void TfmFNOperation::AddResultLine(const std::string& text)
 void TfmFNOperation::SetItemProperties()
 {
     const std::string quantityText = EditText(edtQuantity);
-    CheckIntStr(quantityText, "Количество");
+    CheckIntStr(quantityText, GetRes("Количество"));
     const int64_t taxValue = summOf(edtTaxValue, "TaxValue");
     const int64_t summ1 = summOf(edtSumm1Position, "Summ1");
     const int64_t price = summOf(edtPrice, "Price");
@@ -363,7 +363,7 @@ void TfmFNOperation::CloseCheck(int taxCount, int (TVmTallyx::*method)())
 void TfmFNOperation::CashOperation(int (TVmTallyx::*method)())
 {
     const std::string text = EditText(edtSumm1);
-    CheckIntStr(text, "Сумма 1");
+    CheckIntStr(text, GetRes("Сумма 1"));
     const int64_t summ1 = GetSumm(text, "Summ1");
     TDriver& driver = Driver();
     driver.setSumm1(summ1);

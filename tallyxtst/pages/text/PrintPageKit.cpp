@@ -1,6 +1,8 @@
 #include "PrintPageKit.h"
 
 #include "PageWidgets.h"
+#include "TextMarker.h"
+#include "UiServices.h"
 #include "untDriver.h"
 #include "untPages.h"
 
@@ -102,14 +104,14 @@ QWidget* TPrintFlags::Create(QWidget* parent, bool carryStrings, bool slipCheck)
         grid->addWidget(box, index / 2, index % 2);
         ++index;
     };
-    add(chkUseReceiptRibbon, "Чековая лента", "chkUseReceiptRibbon", true);
-    add(chkUseJournalRibbon, "Контрольная лента", "chkUseJournalRibbon", true);
-    add(chkUseSlipDocument, "ПД", "chkUseSlipDocument", true);
+    add(chkUseReceiptRibbon, N_("Чековая лента"), "chkUseReceiptRibbon", true);
+    add(chkUseJournalRibbon, N_("Контрольная лента"), "chkUseJournalRibbon", true);
+    add(chkUseSlipDocument, N_("ПД"), "chkUseSlipDocument", true);
     if (carryStrings)
-        add(chkCarryStrings, "Переносить строки", "chkCarryStrings", false);
-    add(chkDelayedPrint, "Отложенная печать", "chkDelayedPrint", false);
+        add(chkCarryStrings, N_("Переносить строки"), "chkCarryStrings", false);
+    add(chkDelayedPrint, N_("Отложенная печать"), "chkDelayedPrint", false);
     if (slipCheck)
-        add(chkUseSlipCheck, "Слип-чек", "chkUseSlipCheck", false);
+        add(chkUseSlipCheck, N_("Слип-чек"), "chkUseSlipCheck", false);
     return panel;
 }
 

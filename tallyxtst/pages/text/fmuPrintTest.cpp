@@ -115,7 +115,7 @@ int TfmPrintTest::PrintLocked()
         driver.PrintString();
         driver.WaitForPrinting();
         for (int i = 1; i <= 10; ++i) {
-            driver.setStringForPrinting(Format("%d: Строка для печати(ID:%d)", {i, static_cast<long long>(pid)}));
+            driver.setStringForPrinting(Format(RU_("%d: Строка для печати(ID:%d)"), {i, static_cast<long long>(pid)}));
             // The print's result counts; the wait only follows it.
             result = driver.PrintString();
             driver.WaitForPrinting();
