@@ -41,8 +41,6 @@
 
 namespace {
 
-const char kClassID[] = "{6CD12FB8-7FC1-491C-A285-6B13F5518CFF}";
-
 QLineEdit* infoEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
@@ -65,28 +63,6 @@ void throwConversionError(const QString& text)
 }
 
 } // namespace
-
-namespace {
-QString gApplicationTitle = "Vellumark: Driver test";
-} // namespace
-
-QString ApplicationTitle() { return gApplicationTitle; }
-
-void SetApplicationTitle(const QString& title) { gApplicationTitle = title; }
-
-QString BuildWidthText() { return QString(" (%1-bit)").arg(sizeof(void*) * 8); }
-
-QString GetProgID()
-{
-    TRegistry registry(TRegistry::Root::LocalMachine);
-    if (!registry.OpenKeyReadOnly(QString("SOFTWARE\\Classes\\CLSID\\") + kClassID + "\\ProgID"))
-        return {};
-    try {
-        return registry.ValueExists("") ? registry.ReadString("") : QString();
-    } catch (const ERegistryException&) {
-        return {};
-    }
-}
 
 // ---- password edit ----
 
@@ -330,8 +306,6 @@ void TfmMain::InitializePages()
         Step([page] { page->Initialize(); });
     }
 }
-
-QString TfmMain::RegistryKey() { return "\\SOFTWARE\\Vellumark\\Tests\\Tallyx\\A4\\Param"; }
 
 void TfmMain::LoadParams()
 {

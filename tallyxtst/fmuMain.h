@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseForm.h"
+#include "ProgramInfo.h"
 #include "untPages.h"
 
 #include <QLineEdit>
@@ -46,7 +47,7 @@ public:
     TPage* CurrentGroup() const { return FPage; }
     int GetTabIndex() const;
 
-    static QString RegistryKey();
+    static QString RegistryKey() { return ProgramRegistryKey(); }
     QString GetDefCaption() const;
     void UpdateCaption();
 
@@ -106,11 +107,3 @@ private:
     // The saved outer geometry, applied once the window frame is known (at the first show).
     std::optional<QRect> FSavedGeometry;
 };
-
-// The application title (the program block's, then the main window's caption + " KKT").
-QString ApplicationTitle();
-void SetApplicationTitle(const QString& title);
-
-// The caption's word size: "(64-bit)" or "(32-bit)" for the running build.
-QString BuildWidthText();
-QString GetProgID();

@@ -4,11 +4,11 @@
 #include "PageConvert.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "ReceiptDbText.h"
 #include "ReportText.h"
 #include "UiServices.h"
 #include "fmuDB.h"
-#include "fmuMain.h"
 #include "untDriver.h"
 
 #include <QApplication>

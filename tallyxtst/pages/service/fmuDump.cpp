@@ -4,8 +4,8 @@
 #include "FileUtils.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "UiServices.h"
-#include "fmuMain.h"
 
 #include <QFile>
 #include <QHBoxLayout>
