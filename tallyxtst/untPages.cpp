@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -31,6 +32,16 @@ TPage::TPage(QWidget* owner) : TBaseForm(owner) { setWindowFlags(Qt::Widget); }
 TPage::~TPage() { SetOwner(nullptr); }
 
 void TPage::TranslatePage() { TranslateComponent(this); }
+
+void TPage::showEvent(QShowEvent* event)
+{
+    TBaseForm::showEvent(event);
+    if (event->spontaneous() || !DriverExists()) // a window restored by the system is no new show
+        return;
+    TDriverSession session(0); // a worker of another page may be using the driver
+    if (session.Acquired())
+        RunGuarded(this, [this] { ReadDriverValues(); });
+}
 
 void TPage::EnableButtons(bool value)
 {

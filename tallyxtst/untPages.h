@@ -71,6 +71,10 @@ public:
 protected:
     // Translates the page's texts; page constructors call it once their controls exist.
     void TranslatePage();
+    // Shows what the driver holds now. Runs at every show of the page, while the driver object
+    // exists and no other operation holds it; otherwise the controls keep their values.
+    virtual void ReadDriverValues() {}
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TPages;
