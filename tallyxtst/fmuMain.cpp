@@ -605,8 +605,10 @@ void TfmMain::btnPropertiesClick()
     Step([this] {
         Driver().ShowProperties();
         ShowPassword();
-        if (FPage)
+        if (FPage) {
+            FPage->ShowDriverValues(); // the page writes what it shows: not the values before the dialog
             FPage->UpdatePage();
+        }
         UpdateCaption();
     });
 }

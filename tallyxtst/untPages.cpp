@@ -36,7 +36,15 @@ void TPage::TranslatePage() { TranslateComponent(this); }
 void TPage::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
-    if (event->spontaneous() || !DriverExists()) // a window restored by the system is no new show
+    if (!event->spontaneous()) // a window restored by the system is no new show
+        readDriverValuesGuarded();
+}
+
+void TPage::ShowDriverValues() { readDriverValuesGuarded(); }
+
+void TPage::readDriverValuesGuarded()
+{
+    if (!DriverExists())
         return;
     TDriverSession session(0); // a worker of another page may be using the driver
     if (session.Acquired())

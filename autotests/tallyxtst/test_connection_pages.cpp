@@ -445,3 +445,25 @@ TEST_F(ConnectionPages, AShowWithoutTheDriverReadsItAtTheNextShow)
     page.show();
     EXPECT_EQ(page.cbCOMNumber->currentText(), "COM5");
 }
+
+// Closing the driver's settings dialog ("Настройка свойств") refreshes the page shown, so its
+// write does not undo what was set there.
+TEST_F(ConnectionPages, TheSettingsDialogRefreshesThePageShown)
+{
+    TfmMain main;
+    main.show();
+    auto* connection = main.Pages().PageByClass<TfmConnection>();
+    main.SetPage(connection);
+    fake->onCall(TallyxMethod::ShowProperties, [](TFakeTallyx& f) {
+        f.preset(TallyxProp::ComNumber, 7);
+        f.preset(TallyxProp::BaudRate, 1);
+        f.preset(TallyxProp::Timeout, 300);
+        return 0;
+    });
+    main.btnProperties->click();
+    EXPECT_EQ(connection->cbCOMNumber->currentText(), "COM7");
+    take();
+    click(*connection, "btnConnect");
+    EXPECT_EQ(Only(take(), {"ComNumber=", "BaudRate=", "Timeout="}),
+              (Trace{"ComNumber=7", "BaudRate=1", "Timeout=300"}));
+}
