@@ -24,7 +24,7 @@ ctest --test-dir build/test32 -j"$jobs" --output-on-failure --timeout 600
 tsan_tests=(test_qt_units test_logfile test_serialport test_wizard_parts test_wizard_jobs test_lodestar_socket
   test_lodestar_session test_protocol1 test_protocol2 test_protocol3 test_timers test_printerport
   test_tallyxtst_pages test_wizard_steps test_tallyxtst_fn_data_page test_tallyxtst_pages_on_sim
-  test_tallyxtst_worker_pages test_tallyxtst_tillwatch test_wizard_sim test_sim_tallyx)
+  test_tallyxtst_worker_pages test_tallyxtst_tillwatch test_wizard_sim test_sim_tallyx test_tallyxtst_connection_pages)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_TSAN=ON -DVELLUMARK_SANITIZE=OFF >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${tsan_tests[@]}"
 # Each test program runs whole, several at a time; a report of the sanitizer fails it. Pages

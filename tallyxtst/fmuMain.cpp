@@ -41,8 +41,6 @@
 
 namespace {
 
-const char kClassID[] = "{6CD12FB8-7FC1-491C-A285-6B13F5518CFF}";
-
 QLineEdit* infoEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
@@ -65,20 +63,6 @@ void throwConversionError(const QString& text)
 }
 
 } // namespace
-
-QString BuildWidthText() { return QString(" (%1-bit)").arg(sizeof(void*) * 8); }
-
-QString GetProgID()
-{
-    TRegistry registry(TRegistry::Root::LocalMachine);
-    if (!registry.OpenKeyReadOnly(QString("SOFTWARE\\Classes\\CLSID\\") + kClassID + "\\ProgID"))
-        return {};
-    try {
-        return registry.ValueExists("") ? registry.ReadString("") : QString();
-    } catch (const ERegistryException&) {
-        return {};
-    }
-}
 
 // ---- password edit ----
 
@@ -179,7 +163,8 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     ListBox->setMaximumWidth(kListBoxDesignWidth);
     pnlSite = new QWidget(Splitter);
     pnlSite->setObjectName("pnlSite");
-    pnlSite->setMinimumWidth(60);
+    // No fixed minimum: the site keeps the shown group's minimum width, from its layout, and the
+    // splitter gives the list what is left (its names' width when there is room).
     auto* siteLayout = new QVBoxLayout(pnlSite);
     siteLayout->setContentsMargins(0, 0, 0, 0);
     Splitter->addWidget(ListBox);
@@ -250,6 +235,7 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     resize(745, 510 + menuBar->sizeHint().height());
+    FMinimumHeight = height();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -322,8 +308,6 @@ void TfmMain::InitializePages()
         Step([page] { page->Initialize(); });
     }
 }
-
-QString TfmMain::RegistryKey() { return "\\SOFTWARE\\Vellumark\\Tests\\Tallyx\\A4\\Param"; }
 
 void TfmMain::LoadParams()
 {
@@ -405,6 +389,13 @@ void TfmMain::ApplySavedGeometry()
     move(geometry.topLeft());
 }
 
+void TfmMain::ResizeOuter(const QSize& size)
+{
+    FSavedGeometry.reset();
+    const QMargins frame = FrameMargins();
+    resize(size - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+}
+
 void TfmMain::showEvent(QShowEvent* event)
 {
     TBaseForm::showEvent(event);
@@ -442,7 +433,7 @@ void TfmMain::ShowPage(TPage* page)
     if (FPage)
         FPage->hide();
     FPage = page;
-    UpdateListBox();
+    UpdateMinimumSize();
 }
 
 void TfmMain::SetPage(TPage* page)
@@ -503,16 +494,34 @@ void TfmMain::FitListBoxToNames()
     Splitter->setSizes({FListBoxWidth, Splitter->width() - FListBoxWidth});
 }
 
-void TfmMain::UpdateListBox()
+int TfmMain::ListBoxNumbersWidth() const
 {
-    const int pageMinWidth = FPage ? FPage->minimumSizeHint().width() : 0;
-    ListBox->setMaximumWidth(qMax(ListBox->minimumWidth(), width() - pageMinWidth - kListBoxSlack));
+    const int margin = 2 * (ListBox->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBox) + 1);
+    int widest = 0;
+    for (int i = 0; i < ListBox->count(); ++i) {
+        const QString number = ListBox->item(i)->text().section('.', 0, 0) + ". " + QChar(0x2026);
+        widest = qMax(widest, ListBox->fontMetrics().horizontalAdvance(number) + margin);
+    }
+    return widest + 2 * ListBox->frameWidth();
 }
 
-void TfmMain::resizeEvent(QResizeEvent* event)
+void TfmMain::UpdateMinimumSize()
 {
-    TBaseForm::resizeEvent(event);
-    UpdateListBox();
+    // Every page fits beside the list's numbers (the layout test holds every page to
+    // kPageAreaWidth and to the default height); a group that needs more raises the minimum.
+    const int siteWidth = qMax(kPageAreaWidth, pnlSite->minimumSizeHint().width());
+    const QSize minimum(ListBoxNumbersWidth() + Splitter->handleWidth() + siteWidth,
+                        qMax(FMinimumHeight, layout()->totalMinimumSize().height()));
+    if (minimumSize() != minimum)
+        setMinimumSize(minimum);
+}
+
+bool TfmMain::event(QEvent* event)
+{
+    const bool done = TBaseForm::event(event);
+    if (event->type() == QEvent::LayoutRequest) // a page shown for the first time may need more room
+        UpdateMinimumSize();
+    return done;
 }
 
 void TfmMain::PagesChanged(TChangeType changeType)
@@ -596,8 +605,10 @@ void TfmMain::btnPropertiesClick()
     Step([this] {
         Driver().ShowProperties();
         ShowPassword();
-        if (FPage)
+        if (FPage) {
+            FPage->ShowDriverValues(); // the page writes what it shows: not the values before the dialog
             FPage->UpdatePage();
+        }
         UpdateCaption();
     });
 }

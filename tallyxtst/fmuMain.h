@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppTitle.h"
 #include "BaseForm.h"
+#include "ProgramInfo.h"
 #include "untPages.h"
 
 #include <QLineEdit>
@@ -46,8 +46,10 @@ public:
     TPages& Pages() { return *FPages; }
     TPage* CurrentGroup() const { return FPage; }
     int GetTabIndex() const;
+    // Resizes the window so that its outer frame has that size (in place of a saved size).
+    void ResizeOuter(const QSize& size);
 
-    static QString RegistryKey();
+    static QString RegistryKey() { return ProgramRegistryKey(); }
     QString GetDefCaption() const;
     void UpdateCaption();
 
@@ -67,7 +69,7 @@ public:
     QAction* actEnglish;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -82,8 +84,10 @@ private:
     QMargins FrameMargins();
     void ShowPage(TPage* page);
     void SetTab(int index);
-    void UpdateListBox();
     void FitListBoxToNames();
+    // The width at which the list still shows every group's number.
+    int ListBoxNumbersWidth() const;
+    void UpdateMinimumSize();
     void UpdateLanguage();
     void ShowPassword();
     void PagesChanged(TChangeType changeType);
@@ -104,10 +108,8 @@ private:
     static constexpr int kListBoxSlack = 20;   // kept between the list's and the page's widths
     static constexpr int kPageAreaWidth = 730; // the widest page's minimum width
     int FListBoxWidth = kListBoxDesignWidth;
+    // The window's minimum height: its default height, which every page fits.
+    int FMinimumHeight = 0;
     // The saved outer geometry, applied once the window frame is known (at the first show).
     std::optional<QRect> FSavedGeometry;
 };
-
-// The caption's word size: "(64-bit)" or "(32-bit)" for the running build.
-QString BuildWidthText();
-QString GetProgID();

@@ -65,6 +65,12 @@ void TfmTabbedPage::UpdateObject()
         page->UpdateObject();
 }
 
+void TfmTabbedPage::ShowDriverValues()
+{
+    if (TPage* page = ActivePage())
+        page->ShowDriverValues();
+}
+
 void TfmTabbedPage::ShowActivePage()
 {
     if (TPage* page = ActivePage(); page && page->isHidden())

@@ -13,6 +13,7 @@ public:
 
     void UpdatePage() override;
     void UpdateObject() override;
+    void ShowDriverValues() override;
 
     // Adds an empty tab sheet; a page built with it as its parent is placed without being moved.
     QWidget* AddSheet();

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -32,6 +33,24 @@ TPage::TPage(QWidget* owner) : TBaseForm(owner) { setWindowFlags(Qt::Widget); }
 TPage::~TPage() { SetOwner(nullptr); }
 
 void TPage::TranslatePage() { TranslateComponent(this); }
+
+void TPage::showEvent(QShowEvent* event)
+{
+    TBaseForm::showEvent(event);
+    if (!event->spontaneous()) // a window restored by the system is no new show
+        readDriverValuesGuarded();
+}
+
+void TPage::ShowDriverValues() { readDriverValuesGuarded(); }
+
+void TPage::readDriverValuesGuarded()
+{
+    if (!DriverExists())
+        return;
+    TDriverSession session(0); // a worker of another page may be using the driver
+    if (session.Acquired())
+        RunGuarded(this, [this] { ReadDriverValues(); });
+}
 
 void TPage::EnableButtons(bool value)
 {

@@ -42,6 +42,10 @@ public:
     virtual void UpdatePage() {}
     virtual void UpdateObject() {}
     virtual bool LoadDefaults() { return false; }
+    // Shows what the driver holds now (ReadDriverValues) while the driver object exists and no
+    // other operation holds it; otherwise the controls keep their values. Runs at every show of
+    // the page and after the driver's settings dialog; a group page passes it to its active tab.
+    virtual void ShowDriverValues();
 
     // A non-zero driver result ends the operation silently.
     void Check(int resultCode);
@@ -72,10 +76,14 @@ public:
 protected:
     // Translates the page's texts; page constructors call it once their controls exist.
     void TranslatePage();
+    // Reads the driver's values into the controls (see ShowDriverValues).
+    virtual void ReadDriverValues() {}
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TPages;
     void addRowWidgets(QWidget* parent, const QString& label, QWidget* control);
+    void readDriverValuesGuarded();
 
     TPages* FOwner = nullptr;
 };

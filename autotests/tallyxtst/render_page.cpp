@@ -1,6 +1,6 @@
 // Developer tool: renders the main window of TallyxTst, one page of it or one of its dialogs
 // by class name, offscreen to a PNG, so every page can be looked at without a display.
-//   tallyxtst_render [--class TfmDeviceStatus] [--page-only] [--out file.png]
+//   tallyxtst_render [--class TfmDeviceStatus] [--page-only] [--size 800x600] [--out file.png]
 //   tallyxtst_render --list
 #include "AppLocale.h"
 #include "LangUtils.h"
@@ -40,6 +40,7 @@ int main(int argc, char* argv[])
     parser.addOption({"class", "Page class to show (TfmDeviceStatus ...).", "name"});
     parser.addOption({"page-only", "Render the page alone, not the whole window."});
     parser.addOption({"out", "PNG file to write.", "file", "tallyxtst.png"});
+    parser.addOption({"size", "Outer size of the main window (800x600), instead of its saved or default size.", "WxH"});
     parser.addOption({"list", "List the page classes."});
     parser.process(app);
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));
@@ -60,6 +61,14 @@ int main(int argc, char* argv[])
         return dialog->grab().save(parser.value("out")) ? 0 : 1;
     }
     TfmMain main;
+    if (parser.isSet("size")) {
+        const QStringList size = parser.value("size").split('x');
+        if (size.size() != 2 || size[0].toInt() <= 0 || size[1].toInt() <= 0) {
+            std::fprintf(stderr, "bad size %s\n", qPrintable(parser.value("size")));
+            return 2;
+        }
+        main.ResizeOuter(QSize(size[0].toInt(), size[1].toInt()));
+    }
     QWidget* target = &main;
     if (parser.isSet("class")) {
         TPage* page = main.Pages().PageByClassName(parser.value("class"));

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -372,4 +374,96 @@ TEST_F(ConnectionPages, LoopsOnTheUserInterfaceThreadLockTheRestOfTheWindow)
     EXPECT_TRUE(lockedInside); // a click elsewhere cannot start an operation inside the scan
     EXPECT_TRUE(other->isEnabled());
     EXPECT_FALSE(off->isEnabled()); // what was off stays off
+}
+
+// "Связь" and "Сервер печати" show what the driver holds at every show of their tab, and their
+// writes send what they show.
+TEST_F(ConnectionPages, PagesShowTheDriverValuesAtEveryShowAndWriteThem)
+{
+    TfmMain main;
+    main.show();
+    auto* connection = main.Pages().PageByClass<TfmConnection>();
+    auto* printServer = main.Pages().PageByClass<TfmPrintServer>();
+    auto* other = main.Pages().PageByClass<TfmFindDevice>();
+    for (TPage* page : {static_cast<TPage*>(connection), static_cast<TPage*>(printServer)}) {
+        main.SetPage(page);
+        main.SetPage(other);
+    }
+    // Changed through the driver (its settings dialog) while neither page is shown.
+    Driver().setComNumber(7);
+    Driver().setBaudRate(1);
+    Driver().setTimeout(300);
+    Driver().setComputerName("kassa-7");
+
+    main.SetPage(connection);
+    EXPECT_EQ(connection->cbCOMNumber->currentText(), "COM7");
+    EXPECT_EQ(connection->cbBaudRate->currentText(), "4800");
+    EXPECT_EQ(connection->seTimeout->value(), 300);
+    take();
+    click(*connection, "btnConnect");
+    EXPECT_EQ(Only(take(), {"ComNumber=", "BaudRate=", "Timeout="}),
+              (Trace{"ComNumber=7", "BaudRate=1", "Timeout=300"}));
+
+    main.SetPage(printServer);
+    EXPECT_EQ(printServer->cbCOMNumber->currentText(), "COM7");
+    EXPECT_EQ(printServer->edtComputerName->text(), "kassa-7");
+    take();
+    click(*printServer, "btnLockPort");
+    click(*printServer, "btnServerConnect");
+    EXPECT_EQ(Only(take(), {"ComNumber=", "ComputerName="}), (Trace{"ComNumber=7", "ComputerName=kassa-7"}));
+}
+
+// Without a driver object, or while a worker holds it, a show leaves the controls alone; the
+// next show reads the driver.
+TEST_F(ConnectionPages, AShowWithoutTheDriverReadsItAtTheNextShow)
+{
+    TfmConnection page;
+    page.Initialize();
+    FreeDriver();
+    page.show();
+    EXPECT_FALSE(DriverExists()); // a show does not create the object
+    page.hide();
+    Driver();
+    set(TallyxProp::ComNumber, 5);
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread worker([&] {
+            TDriverSession session;
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!held)
+            std::this_thread::yield();
+        page.show();
+        release = true;
+        worker.join();
+    }
+    EXPECT_EQ(page.cbCOMNumber->currentIndex(), 0);
+    EXPECT_TRUE(errors().isEmpty());
+    page.hide();
+    page.show();
+    EXPECT_EQ(page.cbCOMNumber->currentText(), "COM5");
+}
+
+// Closing the driver's settings dialog ("Настройка свойств") refreshes the page shown, so its
+// write does not undo what was set there.
+TEST_F(ConnectionPages, TheSettingsDialogRefreshesThePageShown)
+{
+    TfmMain main;
+    main.show();
+    auto* connection = main.Pages().PageByClass<TfmConnection>();
+    main.SetPage(connection);
+    fake->onCall(TallyxMethod::ShowProperties, [](TFakeTallyx& f) {
+        f.preset(TallyxProp::ComNumber, 7);
+        f.preset(TallyxProp::BaudRate, 1);
+        f.preset(TallyxProp::Timeout, 300);
+        return 0;
+    });
+    main.btnProperties->click();
+    EXPECT_EQ(connection->cbCOMNumber->currentText(), "COM7");
+    take();
+    click(*connection, "btnConnect");
+    EXPECT_EQ(Only(take(), {"ComNumber=", "BaudRate=", "Timeout="}),
+              (Trace{"ComNumber=7", "BaudRate=1", "Timeout=300"}));
 }

@@ -91,6 +91,7 @@ TEST_F(MainWindowTest, FirstStartShowsGroupOneAndTheTenGroups)
 
 TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
 {
+    QSize kept;
     {
         TfmMain main;
         main.ListBox->setCurrentRow(2);
@@ -102,7 +103,9 @@ TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
         auto* edit = new QLineEdit(group->PageAt(3));
         edit->setObjectName("edtX");
         edit->setText("kept");
-        main.resize(700, 450); // within the offscreen screen (800 x 600), frame included
+        // Above the window's minimum, within the offscreen screen (800 x 600), frame included.
+        kept = main.minimumSize() + QSize(4, 16);
+        main.resize(kept);
     }
     const QStringList names = savedNames();
     EXPECT_TRUE(names.contains("PageIndex"));
@@ -115,7 +118,7 @@ TEST_F(MainWindowTest, KeepsPageTabAndGeometryBetweenRunsButNeverThePassword)
     TfmMain again;
     EXPECT_EQ(again.ListBox->currentRow(), 2);
     EXPECT_EQ(again.GetTabIndex(), 3);
-    EXPECT_EQ(again.size(), QSize(700, 450));
+    EXPECT_EQ(again.size(), kept);
 }
 
 TEST_F(MainWindowTest, OutOfRangeOrWrongTypedIndexesShowGroupOne)

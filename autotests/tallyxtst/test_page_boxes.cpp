@@ -1,7 +1,7 @@
 // The message boxes and questions the pages show: icon, buttons, default button and caption of
 // each, in one table; the filters of the pages' file dialogs.
-#include "AppTitle.h"
 #include "PageFixture.h"
+#include "ProgramInfo.h"
 #include "RasterRows.h"
 #include "fmu2DBarcode.h"
 #include "fmuDBSession.h"

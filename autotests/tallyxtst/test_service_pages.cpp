@@ -468,7 +468,7 @@ TEST_F(TaxMappingPage, DefaultsWriteRateCodeRowNumberKeepingTheOtherBits)
     EXPECT_EQ(ui.messages[1].text, "Успешно.");
 }
 
-TEST_F(TaxMappingPage, ReadsOnceWhenFirstShown)
+TEST_F(TaxMappingPage, ReadsAtEveryShow)
 {
     TfmTaxMapping page;
     answerRows({{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 2}, {10, 2}});
@@ -476,11 +476,13 @@ TEST_F(TaxMappingPage, ReadsOnceWhenFirstShown)
     page.show();
     QApplication::processEvents();
     EXPECT_EQ(fake->callCount(TallyxMethod::ReadTable), 10);
+    EXPECT_EQ(page.ComboBox(9)->currentIndex(), 1);
     page.hide();
+    answerRows({{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 2}, {10, 3}});
     page.show();
     QApplication::processEvents();
-    EXPECT_EQ(fake->callCount(TallyxMethod::ReadTable), 10);
-    EXPECT_EQ(page.ComboBox(9)->currentIndex(), 1);
+    EXPECT_EQ(fake->callCount(TallyxMethod::ReadTable), 20);
+    EXPECT_EQ(page.ComboBox(9)->currentIndex(), 2);
     // The rows built at the first show still fit the default page area.
     EXPECT_LE(page.minimumSizeHint().height(), 398);
     EXPECT_LE(page.minimumSizeHint().width(), 576);

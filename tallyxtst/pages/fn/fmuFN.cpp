@@ -6,9 +6,9 @@
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "Registry.h"
 #include "UiServices.h"
-#include "fmuMain.h"
 #include "fmuReasonCodes.h"
 #include "untDriver.h"
 
@@ -38,7 +38,7 @@ std::vector<uint8_t> ReadOKPKeysGuard()
     TRegistry registry;
     std::vector<uint8_t> guard;
     std::string badGroup;
-    if (registry.OpenKeyReadOnly(TfmMain::RegistryKey()) && registry.ValueExists(kOKPKeysGuardValue) &&
+    if (registry.OpenKeyReadOnly(ProgramRegistryKey()) && registry.ValueExists(kOKPKeysGuardValue) &&
         registry.GetDataType(kOKPKeysGuardValue) == TRegistry::DataType::String &&
         TryHexToBytesStrict(registry.ReadString(kOKPKeysGuardValue).toStdString(), guard, badGroup) &&
         guard.size() == 4)
@@ -46,7 +46,7 @@ std::vector<uint8_t> ReadOKPKeysGuard()
     throw std::runtime_error(GetResText("Код защиты команды обновления ключей ОКП не задан. Укажите 4 байта "
                                         "в hex в параметре настроек")
                                  .toStdString() +
-                             " \"" + kOKPKeysGuardValue + "\" (" + TfmMain::RegistryKey().toStdString() + ")");
+                             " \"" + kOKPKeysGuardValue + "\" (" + ProgramRegistryKey().toStdString() + ")");
 }
 
 TfmFN::TfmFN(QWidget* owner) : TPage(owner)

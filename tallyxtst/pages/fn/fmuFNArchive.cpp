@@ -1,10 +1,10 @@
 #include "fmuFNArchive.h"
 
-#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "TextFormat.h"
 #include "UiServices.h"
 #include "VersionInfo.h"

@@ -1,6 +1,5 @@
 #include "fmuFNData.h"
 
-#include "AppTitle.h"
 #include "BinUtils.h"
 #include "CodePage.h"
 #include "EventBus.h"
@@ -9,6 +8,7 @@
 #include "PageConvert.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "ReportText.h"
 #include "StringUtils.h"
 #include "TextFormat.h"

@@ -1,8 +1,8 @@
 #include "fmuPrintImage.h"
 
-#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "RasterQImage.h"
 #include "TextFormat.h"
 #include "UiServices.h"

@@ -132,22 +132,8 @@ void TfmConnection::cbPortNumberChange()
             control->setEnabled(tcp);
 }
 
-void TfmConnection::showEvent(QShowEvent* event)
-{
-    TPage::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    ReadDriverValues();
-}
-
 void TfmConnection::ReadDriverValues()
 {
-    if (!DriverExists())
-        return;
-    TDriverSession session(0);
-    if (!session.Acquired())
-        return;
     TDriver& driver = Driver();
     seTimeout->setValue(driver.Timeout());
     SelectInRange(cbBaudRate, driver.BaudRate());

@@ -28,13 +28,12 @@ public:
     QSpinBox* seConnectionTimeout;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ReadDriverValues() override;
 
 private:
     QWidget* CreateParamsBox();
     void CreateButtons(QWidget* column);
     void cbPortNumberChange();
-    void ReadDriverValues();
     void ShowConnected();
     // The TCP port for the code field: the driver's port when the code was left as shown.
     int TCPPortToSend();
@@ -44,5 +43,4 @@ private:
 
     QLabel* lblTCPPortCode = nullptr;
     QLabel* lblTCPPortReal = nullptr;
-    bool FShown = false;
 };

@@ -71,15 +71,8 @@ void TfmPrintServer::CreateButtons(QWidget* column)
 
 void TfmPrintServer::Initialize() { FillComPorts(cbCOMNumber); }
 
-void TfmPrintServer::showEvent(QShowEvent* event)
+void TfmPrintServer::ReadDriverValues()
 {
-    TPage::showEvent(event);
-    if (FShown || !DriverExists())
-        return;
-    FShown = true;
-    TDriverSession session(0);
-    if (!session.Acquired())
-        return;
     TDriver& driver = Driver();
     SelectInRange(cbCOMNumber, driver.ComNumber() - 1);
     edtComputerName->setText(QString::fromStdString(driver.ComputerName()));

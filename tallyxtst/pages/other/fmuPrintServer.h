@@ -18,13 +18,11 @@ public:
     QComboBox* cbCOMNumber;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ReadDriverValues() override;
 
 private:
     QWidget* CreateParams();
     void CreateButtons(QWidget* column);
     void btnBrowseClick();
     void btnFreeDriverClick();
-
-    bool FShown = false;
 };

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -102,10 +103,9 @@ void TfmTaxMapping::showEvent(QShowEvent* event)
     if (!FBuilt)
         buildRows();
     TPage::showEvent(event);
-    if (FLoaded)
+    if (event->spontaneous())
         return;
-    // Read once, when first shown, after the page is on screen.
-    FLoaded = true;
+    // Read at every show, once the page is on screen.
     QTimer::singleShot(0, this, [this] { RunOperation([this] { LoadMapping(); }); });
 }
 

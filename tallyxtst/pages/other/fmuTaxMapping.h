@@ -45,7 +45,6 @@ private:
     void buildRows();
 
     std::map<int, int> FReadValues; // row -> value read from the device
-    bool FLoaded = false;
     bool FBuilt = false;
     QWidget* FRows = nullptr;
     std::array<QComboBox*, 12> FComboBoxes{};

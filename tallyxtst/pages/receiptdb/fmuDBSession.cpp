@@ -1,10 +1,10 @@
 #include "fmuDBSession.h"
 
-#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageConvert.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "ReceiptDbText.h"
 #include "ReportText.h"
 #include "UiServices.h"

@@ -2,10 +2,10 @@
 
 #include "LangTranslate.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "Registry.h"
 #include "StringUtils.h"
 #include "UiServices.h"
-#include "fmuMain.h"
 #include "untUtil.h"
 
 #include <QFormLayout>
@@ -32,7 +32,7 @@ TfmExPayments::TfmExPayments(QWidget* parent) : TBaseForm(parent)
     TranslateComponent(this);
 
     TRegistry registry;
-    if (registry.OpenKey(TfmMain::RegistryKey(), false))
+    if (registry.OpenKey(ProgramRegistryKey(), false))
         LoadControlParams(objectName(), this, registry);
     // A stored text that is no amount (edited by hand) counts as 0.
     for (int i = kFirst; i <= kLast; ++i) {
@@ -51,7 +51,7 @@ TfmExPayments::~TfmExPayments()
     if (fmExPayments == this)
         fmExPayments = nullptr;
     TRegistry registry;
-    if (registry.OpenKey(TfmMain::RegistryKey(), true))
+    if (registry.OpenKey(ProgramRegistryKey(), true))
         SaveControlParams(objectName(), this, registry);
 }
 

@@ -1,10 +1,10 @@
 #include "fmuDump.h"
 
-#include "AppTitle.h"
 #include "DumpFormat.h"
 #include "FileUtils.h"
 #include "LangTranslate.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "UiServices.h"
 
 #include <QFile>

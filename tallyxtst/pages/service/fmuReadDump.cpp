@@ -1,10 +1,10 @@
 #include "fmuReadDump.h"
 
-#include "AppTitle.h"
 #include "DumpFormat.h"
 #include "LangTranslate.h"
 #include "NotifyThread.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "UiServices.h"
 #include "fmuDump.h"
 

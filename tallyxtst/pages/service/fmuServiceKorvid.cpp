@@ -1,9 +1,9 @@
 #include "fmuServiceKorvid.h"
 
-#include "AppTitle.h"
 #include "LangTranslate.h"
 #include "PageLoops.h"
 #include "PageWidgets.h"
+#include "ProgramInfo.h"
 #include "UiServices.h"
 #include "untDriver.h"
 

@@ -2,7 +2,7 @@
 
 #include "DeviceStatusReport.h"
 #include "PageWidgets.h"
-#include "fmuMain.h"
+#include "ProgramInfo.h"
 #include "untDriver.h"
 
 #include <QHBoxLayout>
