@@ -1,4 +1,5 @@
 // The server as a process, with a fake register on a pseudo-terminal: how it ends on a signal.
+#include "../common/ProcSignals.h"
 #include "FakeRegister.h"
 #include "LodestarTestClient.h"
 #include "Registry.h"
@@ -21,16 +22,7 @@ using namespace DataBlock;
 namespace {
 
 // True while the signal waits to be taken by a thread of the process.
-bool signalPending(qint64 pid, int signal)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("ShdPnd:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-}
+bool signalPending(qint64 pid, int signal) { return ProcSignalBit(pid, "ShdPnd:", signal); }
 
 // Sends the signal and waits until the process has taken it (its handler runs).
 void signalAndWait(qint64 pid, int signal)

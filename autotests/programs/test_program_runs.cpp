@@ -1,6 +1,8 @@
 // The three programs started for real, offscreen: SIGTERM, SIGINT and SIGHUP end them as a
 // close of their main window does (a normal exit, the settings written, the socket file
 // removed), and the server's registration switches write and remove its record.
+#include "../common/ProcSignals.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,16 +22,7 @@
 namespace {
 
 // True once the process catches the signal (its handler is installed).
-bool catches(qint64 pid, int signal)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-}
+bool catches(qint64 pid, int signal) { return ProcSignalBit(pid, "SigCgt:", signal); }
 
 class Program
 {
