@@ -113,7 +113,7 @@ TEST_F(TablePages, TableButtons)
     }
 }
 
-TEST_F(TablePages, WriteShowsTheFieldAndItsOwnAnswer)
+TEST_F(TablePages, WriteShowsItsOwnAnswerThenReadsTheCellBack)
 {
     TfmTable page;
     page.edtValue->setText("0012");
@@ -122,19 +122,42 @@ TEST_F(TablePages, WriteShowsTheFieldAndItsOwnAnswer)
     set(TallyxProp::FieldSize, 2);
     set(TallyxProp::MINValueOfField, 1);
     set(TallyxProp::MAXValueOfField, 65535);
-    fake->setResult(TallyxMethod::ReadTable, 93); // a read-back would turn the answer into 93
-    page.btnWriteTable->click();
-    // The write is the last call: the result panel shows its answer.
-    EXPECT_EQ(take(),
-              (Trace{"TableNumber=1", "FieldNumber=1", "RowNumber=1", "ValueOfFieldString=0012", "WriteTable()"}));
-    EXPECT_EQ(fake->value(TallyxProp::ResultCode).toInt(), 0);
-    EXPECT_EQ(memoText(page.Memo), "Структура поля:\n    Название поля: Номер\nТип поля: число\n    Размер поля: 2\n"
-                                   "Мин. значение: 1\nМакс. значение: 65535");
-    EXPECT_EQ(page.edtValue->text(), "0012");
-    // A refused write reads nothing back.
+    // What the result panel takes when the operation ends: the last call and its result.
+    std::vector<std::pair<std::string, int>> panel;
+    PageNotifier().OnChange = [&](QObject*, TChangeType type) {
+        if (type == ctStop)
+            panel.emplace_back(fake->trace().empty() ? "" : fake->trace().back(),
+                               fake->value(TallyxProp::ResultCode).toInt());
+    };
+    struct Case
+    {
+        int readResult;
+        QString value;
+    } cases[] = {{0, "12"}, {93, "0012"}}; // a failing read-back leaves the edit as typed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readResult);
+        page.edtValue->setText("0012");
+        fake->onCall(TallyxMethod::ReadTable, [&c](TFakeTallyx& f) {
+            f.preset(TallyxProp::ValueOfFieldInteger, 12);
+            return c.readResult;
+        });
+        panel.clear();
+        page.btnWriteTable->click();
+        EXPECT_EQ(take(), (Trace{"TableNumber=1", "FieldNumber=1", "RowNumber=1", "ValueOfFieldString=0012",
+                                 "WriteTable()", "ReadTable()"}));
+        EXPECT_EQ(panel, (std::vector<std::pair<std::string, int>>{{"WriteTable()", 0}}));
+        EXPECT_EQ(memoText(page.Memo),
+                  "Структура поля:\n    Название поля: Номер\nТип поля: число\n    Размер поля: 2\n"
+                  "Мин. значение: 1\nМакс. значение: 65535");
+        EXPECT_EQ(page.edtValue->text(), c.value);
+    }
+    // A refused write reads nothing back, and the panel shows the refusal.
     fake->setResult(TallyxMethod::WriteTable, 2);
+    panel.clear();
     page.btnWriteTable->click();
+    PageNotifier().OnChange = nullptr;
     EXPECT_EQ(Only(take(), {"WriteTable", "ReadTable"}), (Trace{"WriteTable()"}));
+    EXPECT_EQ(panel, (std::vector<std::pair<std::string, int>>{{"WriteTable()", 2}}));
     EXPECT_EQ(memoText(page.Memo), "");
 }
 

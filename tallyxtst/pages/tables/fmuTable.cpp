@@ -64,8 +64,9 @@ void TfmTable::CreateCellControls(QWidget* panel)
                                         [this] { btnGetFieldStructClick(); });
     btnReadTable =
         AddDriverButton(buttons, "btnReadTable", "Прочитать таблицу", "ReadTable", [this] { btnReadTableClick(); });
+    // Not a driver button: its read-back follows the operation (see btnWriteTableClick).
     btnWriteTable =
-        AddDriverButton(buttons, "btnWriteTable", "Записать таблицу", "WriteTable", [this] { btnWriteTableClick(); });
+        AddLocalButton(buttons, "btnWriteTable", "Записать таблицу", "WriteTable", [this] { btnWriteTableClick(); });
     btnShowTablesDlg =
         AddDriverButton(buttons, "btnShowTablesDlg", "Редактирование таблиц...", "ShowTablesDlg", [this] {
             TDriver& driver = Driver();
@@ -169,12 +170,20 @@ void TfmTable::btnReadTableClick()
 
 void TfmTable::btnWriteTableClick()
 {
+    bool written = false;
+    RunOperation([&] { written = WriteCell(); });
+    if (written)
+        RefreshCellValue();
+}
+
+bool TfmTable::WriteCell()
+{
     Memo->clear();
     SetAddress(true);
     TDriver& driver = Driver();
     driver.setValueOfFieldString(EditText(edtValue));
     if (driver.WriteTable() != 0)
-        return;
+        return false;
     AddMemo(GetResText("Структура поля") + ":");
     AddMemo(QString("    %1: %2").arg(GetResText("Название поля"), QString::fromStdString(driver.FieldName())));
     AddMemo(GetResText(driver.FieldType() ? N_("Тип поля: строка") : N_("Тип поля: число")));
@@ -183,8 +192,16 @@ void TfmTable::btnWriteTableClick()
         AddMemo(Joined(N_("Мин. значение"), UIntText(driver.MINValueOfField())));
         AddMemo(Joined(N_("Макс. значение"), UIntText(driver.MAXValueOfField())));
     }
-    // No read-back: the result panel shows the write's own answer, and the edit keeps the value
-    // handed over.
+    return true;
+}
+
+void TfmTable::RefreshCellValue()
+{
+    // Runs after the operation, so the result panel keeps the write's answer; a failing
+    // read-back leaves the edit as typed.
+    const TDriverSession session;
+    if (session.Acquired() && Driver().ReadTable() == 0)
+        ShowCellValue();
 }
 
 void TfmTable::btnInitTableClick()

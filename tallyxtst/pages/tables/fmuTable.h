@@ -37,7 +37,10 @@ private:
     void btnGetTableStructClick();
     void btnGetFieldStructClick();
     void btnReadTableClick();
+    // The write as an operation; after it, the cell read back into edtValue.
     void btnWriteTableClick();
+    bool WriteCell();
+    void RefreshCellValue();
     void btnInitTableClick();
     void btnOpenFileClick();
     void SetAddress(bool withRow);
