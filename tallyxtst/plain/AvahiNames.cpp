@@ -1,6 +1,5 @@
 #include "AvahiNames.h"
 
-#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -23,8 +22,6 @@ std::vector<std::string> splitFields(const std::string& line)
     return fields;
 }
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
 // Host names compare as DNS names do: ASCII letters without regard to case.
 std::string lowerAscii(std::string text)
 {
@@ -35,28 +32,6 @@ std::string lowerAscii(std::string text)
 }
 
 } // namespace
-
-std::string UnescapeAvahiName(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && isDigit(text[i + 1]) && isDigit(text[i + 2]) &&
-            isDigit(text[i + 3])) {
-            const int code = (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
-            if (code > 0 && code < 256) {
-                out += static_cast<char>(code);
-                i += 3;
-                continue;
-            }
-        }
-        if (text[i] == '\\' && i + 1 < text.size() && !isDigit(text[i + 1])) {
-            out += text[++i];
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 std::vector<std::string> ParseAvahiHosts(const std::string& output)
 {

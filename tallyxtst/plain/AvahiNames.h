@@ -7,6 +7,3 @@
 // every "=" line (a name that resolves, such as "kassa-1.local"), whatever service it offers;
 // each host once (names compare without regard to case), sorted.
 std::vector<std::string> ParseAvahiHosts(const std::string& output);
-
-// A service name of avahi-browse's parsable output with its \DDD (decimal) escapes decoded.
-std::string UnescapeAvahiName(const std::string& text);

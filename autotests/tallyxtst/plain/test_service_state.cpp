@@ -63,11 +63,3 @@ TEST(AvahiNames, EveryResolvedHostOnceWhateverItsService)
     EXPECT_EQ(ParseAvahiHosts(output), expected);
     EXPECT_TRUE(ParseAvahiHosts("").empty());
 }
-
-TEST(AvahiNames, Unescape)
-{
-    EXPECT_EQ(UnescapeAvahiName("a\\032b"), "a b");
-    EXPECT_EQ(UnescapeAvahiName("a\\.b\\\\c"), "a.b\\c");
-    EXPECT_EQ(UnescapeAvahiName("end\\03"), "end\\03");
-    EXPECT_EQ(UnescapeAvahiName("\\000x"), "\\000x");
-}
