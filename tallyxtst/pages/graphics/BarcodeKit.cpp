@@ -29,8 +29,7 @@ void FullWidthLine(bool pauseAfter)
 {
     TDriver& driver = Driver();
     driver.setFontType(1);
-    if (driver.GetFontMetrics() != 0)
-        return; // no width known: no line, and the operation goes on
+    driver.GetFontMetrics(); // not examined: the line and the caller's next steps follow
     driver.setLineNumber(10);
     driver.setLineData(std::string(static_cast<size_t>(std::max(driver.PrintWidth() / 8, 0)), '\xFF'));
     driver.PrintLine();
