@@ -448,11 +448,11 @@ TEST(RegisterLists, OperationRegistersJoinPairsByFiscalStorage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reg) + (c.capFN ? " with FN" : " without FN"));
-        FakeDriver d;
+        FakeDriver d({{71, c.capFN}});
         // 70000 contributes only its low 16 bits (4464): 3 << 16 | 4464 = 201072.
         operationRegisters(d, {{195, 70000}, {196, c.capFN ? 70000 : 3}, {197, c.capFN ? 3 : 2}});
         const auto lines =
-            runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx, c.capFN); });
+            runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx); });
         ASSERT_EQ(lines.size(), 3u + 256u);
         EXPECT_EQ(lines[3 + static_cast<size_t>(c.reg)], c.line);
     }
@@ -460,17 +460,16 @@ TEST(RegisterLists, OperationRegistersJoinPairsByFiscalStorage)
 
 TEST(RegisterLists, OperationListEndsSilentlyAt51AndOtherwiseWithTheError)
 {
-    FakeDriver d;
+    FakeDriver d({{71, false}});
     operationRegisters(d, {}, 200);
-    auto lines =
-        runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx, false); });
+    auto lines = runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx); });
     EXPECT_EQ(text(lines, 0, 3),
               "\n ОПЕРАЦИОННЫЕ РЕГИСТРЫ:\n ------------------------------------------------------\n");
     EXPECT_EQ(lines.size(), 3u + 200u);
     EXPECT_EQ(lines.back(), " 199.Рег 199                                            : 1");
 
     d.fake->onCall(TallyxMethod::GetOperationReg, [](TFakeTallyx&) { return 4; });
-    lines = runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx, false); });
+    lines = runList([&](TReportLines& l, TDumpContext& ctx) { AddOperationRegisterList(l, *d.driver, ctx); });
     EXPECT_EQ(lines.back(), "<Прервано в результате ошибки: 4 Ошибка 4>");
 }
 

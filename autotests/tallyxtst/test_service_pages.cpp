@@ -227,12 +227,12 @@ TEST_F(ServicePages, CashRegistersListStopsWhenAskedAndTheStopButtonFollowsTheLi
     EXPECT_EQ(take(), Trace{"FNCountersSync()"});
 }
 
-TEST_F(ServicePages, OperationRegistersAskTheFiscalStorageOnce)
+TEST_F(ServicePages, OperationRegistersAskTheFiscalStorageForEveryRegister)
 {
     TfmWorkTotalizer page;
     setParams({{71, true}});
     page.btnReadAll->click();
-    EXPECT_EQ(fake->callCount(TallyxMethod::ReadModelParamValue), 1);
+    EXPECT_EQ(fake->callCount(TallyxMethod::ReadModelParamValue), 256);
     EXPECT_EQ(fake->callCount(TallyxMethod::GetOperationReg), 256);
     EXPECT_TRUE(memoText(page.Memo).endsWith(" 255.                                                   : 0"));
     EXPECT_FALSE(page.btnStop->isEnabled());
@@ -241,8 +241,9 @@ TEST_F(ServicePages, OperationRegistersAskTheFiscalStorageOnce)
     setParams({});
     fake->takeTrace();
     page.btnReadAll->click();
-    EXPECT_EQ(fake->callCount(TallyxMethod::GetOperationReg), 256); // none more
-    EXPECT_EQ(memoText(page.Memo), "Operation aborted");
+    EXPECT_EQ(fake->callCount(TallyxMethod::GetOperationReg), 257); // register 0 only
+    EXPECT_EQ(memoText(page.Memo),
+              "\n ОПЕРАЦИОННЫЕ РЕГИСТРЫ:\n ------------------------------------------------------\nOperation aborted");
     EXPECT_TRUE(page.btnReadAll->isEnabled());
 }
 

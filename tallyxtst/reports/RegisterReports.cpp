@@ -56,7 +56,7 @@ void AddExtCashRegisterList(TReportLines& lines, TDriver& driver, TDumpContext& 
     }
 }
 
-void AddOperationRegisterList(TReportLines& lines, TDriver& driver, TDumpContext& context, bool capFN)
+void AddOperationRegisterList(TReportLines& lines, TDriver& driver, TDumpContext& context)
 {
     addCaption(lines, " ОПЕРАЦИОННЫЕ РЕГИСТРЫ:");
     std::map<int, int> lowHalves; // low register -> its low 16 bits, for this listing only
@@ -70,6 +70,9 @@ void AddOperationRegisterList(TReportLines& lines, TDriver& driver, TDumpContext
             throw EDumpAbort(DriverErrorAbortText(driver));
         const int value = driver.ContentsOfOperationRegister();
         const std::string name = driver.NameOperationReg();
+        // The pairs depend on the fiscal storage, asked for every register; a failed read ends
+        // the listing.
+        const bool capFN = driver.CapFN();
         if (FindPairByLow(reg, capFN))
             lowHalves[reg] = value & 0xFFFF;
         if (const TRegisterPair* pair = FindPairByHigh(reg, capFN)) {

@@ -131,12 +131,8 @@ TfmWorkTotalizer::TfmWorkTotalizer(QWidget* owner) : TPage(owner)
     FListing = std::make_unique<TMemoListing>(Memo, 0, 0, 40);
     btnReadAll =
         AddListingButton(this, buttons, "btnReadAll", N_("Прочитать все"), "GetOperationReg", *FListing, [this] {
-            FListing->Run([](TReportLines& lines, TDumpContext& context) {
-                TDriver& driver = Driver();
-                // Which registers pair up depends on the fiscal storage: asked once per listing, a
-                // failed read ends the listing.
-                AddOperationRegisterList(lines, driver, context, driver.CapFN());
-            });
+            FListing->Run(
+                [](TReportLines& lines, TDumpContext& context) { AddOperationRegisterList(lines, Driver(), context); });
         });
     btnStop = AddStopButton(buttons, "btnStop", N_("Прервать"), *FListing);
     btnStop->setEnabled(false);
