@@ -287,7 +287,7 @@ void TSocketConnection::ReadArrived()
         return;
     }
     if (n == 0)
-        FPeerClosed = true; // the peer sent all it will: the blocks already in are still run
+        FPeerClosed = true; // the peer sent all it will: the blocks already in still run, unless it is gone (RunBlock)
     else
         FInput.append(gReadChunk, static_cast<size_t>(n));
     nextTurn();
