@@ -620,6 +620,9 @@ TEST(SimRegisters, ATCPAddressFollowsTheRegistersNetworkSettingsAsTheyChange)
     // Given up by both: the one reached there last.
     setAddress(second, 5, 7790);
     EXPECT_EQ(UserName(lan), "Вторая");
+    // And changed back.
+    setAddress(first, 3, 7790);
+    EXPECT_EQ(UserName(lan), "Первая");
 }
 
 TEST(SimRegisters, CallsFromSeveralThreadsRunOneAtATime)
