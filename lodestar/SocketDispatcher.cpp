@@ -287,7 +287,7 @@ void TSocketConnection::ReadArrived()
         return;
     }
     if (n == 0)
-        FPeerClosed = true; // the peer sent all it will: the blocks already in are still run
+        FPeerClosed = true; // the peer sent all it will: the blocks already in still run, unless it is gone (RunBlock)
     else
         FInput.append(gReadChunk, static_cast<size_t>(n));
     nextTurn();
@@ -322,10 +322,22 @@ void TSocketConnection::nextTurn()
     }
 }
 
+bool TSocketConnection::peerReset() const
+{
+    pollfd pfd{FSocket, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 void TSocketConnection::RunBlock()
 {
     if (FSocket < 0 || !hasCompleteBlock())
         return;
+    // A peer that has gone both ways (reset, or closed when our last result reached it) reads
+    // no result: its blocks start no call.
+    if (peerReset()) {
+        Close();
+        return;
+    }
     TBlockHeader header;
     try {
         header = DecodeHeader(FInput.data(), FLimits.MaxPayload);

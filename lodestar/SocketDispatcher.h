@@ -99,6 +99,8 @@ private:
     // After a read or a written result: a complete block asks for a turn, else reading goes on.
     void nextTurn();
     bool hasCompleteBlock() const;
+    // The socket is gone both ways: the peer reset it or it hung up.
+    bool peerReset() const;
     void reply(std::string bytes, bool closeAfter);
     void outputDone();
     // Writes what the socket takes now; false when the connection ended.

@@ -42,7 +42,10 @@ TDriverSettingsDialog::TDriverSettingsDialog(ITallyxControl& control, QWidget* p
         cbBaudRate->addItem(QString::number(IntToBaudRate(code)), code);
     cbBaudRate->setCurrentIndex(qBound(0, control.get(TallyxProp::BaudRate).toInt(), 9));
 
-    edtIPAddress = new QLineEdit(QString::fromStdString(control.get(TallyxProp::IPAddress).toString()), this);
+    // The address a TCP connection goes to: the IP address when it is in use, else the name.
+    const TallyxProp host =
+        control.get(TallyxProp::UseIPAddress).toBool() ? TallyxProp::IPAddress : TallyxProp::ComputerName;
+    edtIPAddress = new QLineEdit(QString::fromStdString(control.get(host).toString()), this);
     edtIPAddress->setObjectName("edtIPAddress");
     seTCPPort = new QSpinBox(this);
     seTCPPort->setObjectName("seTCPPort");
@@ -78,6 +81,7 @@ void TDriverSettingsDialog::Apply()
     FControl.set(TallyxProp::ComNumber, seComNumber->value());
     FControl.set(TallyxProp::BaudRate, cbBaudRate->currentData().toInt());
     FControl.set(TallyxProp::IPAddress, edtIPAddress->text().trimmed().toStdString());
+    FControl.set(TallyxProp::UseIPAddress, true);
     FControl.set(TallyxProp::TCPPort, seTCPPort->value());
     FControl.set(TallyxProp::Timeout, seTimeout->value());
     if (!edtPassword->text().isEmpty())

@@ -15,7 +15,7 @@ class TDriverSettingsDialog : public QDialog
     Q_OBJECT
 public:
     explicit TDriverSettingsDialog(ITallyxControl& control, QWidget* parent = nullptr);
-    // Writes the edited values to the control.
+    // Writes the edited values to the control; a TCP connection then goes to the IP address.
     void Apply();
 
     QComboBox* cbConnectionType;

@@ -1363,20 +1363,24 @@ std::shared_ptr<TSimRegisters> TSimRegisters::Process()
 std::shared_ptr<TSimRegister> TSimRegisters::at(const TSimEndpoint& endpoint)
 {
     std::lock_guard lock(FMutex);
-    for (const auto& [reached, reg] : FRegisters)
-        if (reached == endpoint)
-            return reg;
-    std::shared_ptr<TSimRegister> found;
-    if (endpoint.connectionType == kConnectionTCP)
-        for (const auto& [reached, reg] : FRegisters)
-            if (reg->answersAt(endpoint.host, endpoint.port)) {
-                found = reg;
+    auto reached = std::find_if(FRegisters.begin(), FRegisters.end(),
+                                [&endpoint](const auto& entry) { return entry.first == endpoint; });
+    std::shared_ptr<TSimRegister> reg = reached == FRegisters.end() ? nullptr : reached->second;
+    // At a TCP address, the register whose network settings name it now (the first reached
+    // where two do) takes over from the one reached there before.
+    if (endpoint.connectionType == kConnectionTCP && !(reg && reg->answersAt(endpoint.host, endpoint.port)))
+        for (const auto& entry : FRegisters)
+            if (entry.second->answersAt(endpoint.host, endpoint.port)) {
+                reg = entry.second;
                 break;
             }
-    if (!found)
-        found = std::make_shared<TSimRegister>(FSeed);
-    FRegisters.emplace_back(endpoint, found);
-    return found;
+    if (!reg)
+        reg = std::make_shared<TSimRegister>(FSeed);
+    if (reached == FRegisters.end())
+        FRegisters.emplace_back(endpoint, reg);
+    else
+        reached->second = reg;
+    return reg;
 }
 
 TSimTallyx::TSimTallyx() : TSimTallyx(TSimRegisters::Process()) {}

@@ -249,8 +249,9 @@ struct TSimEndpoint
 };
 
 // The registers of one process, one per port or address a driver object connects to, each
-// seeded when it is first reached; a TCP address that a register's own network settings name
-// reaches that register. Thread-safe.
+// seeded when it is first reached; a TCP address reaches the register whose own network settings
+// name it at that call (the first reached where two do), else the one it reached last.
+// Thread-safe.
 class TSimRegisters
 {
 public:

@@ -11,10 +11,13 @@
 
 #include "../common/TempDir.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+
+#include <sys/socket.h>
 
 using namespace DataBlock;
 
@@ -157,81 +160,164 @@ std::string sendDataBlock(int32_t object, const std::string& hex)
     return EncodeBlock(EncodeInvoke({object, 5, DISPATCH_METHOD, {int32_t(5000), hex, int32_t(0)}}));
 }
 
-// The polite client's side of a slow register: the register answers a call only once the
+// The polite clients' side of a slow register: the register answers a call only once every
 // polite client has a block waiting at the server (or has no more), so every call of the
-// greedy peer overlaps a waiting block of the polite one.
+// greedy peer overlaps a waiting block of each polite one.
 struct TPoliteGate
 {
+    explicit TPoliteGate(int clients = 1) : Waiting(static_cast<size_t>(clients)), Done(Waiting.size()) {}
+
     std::mutex Lock;
     std::condition_variable Changed;
-    bool Waiting = false;
-    bool Done = false;
+    std::vector<bool> Waiting, Done;
 
-    void Set(bool waiting, bool done = false)
+    void Set(bool waiting, bool done = false, int client = 0)
     {
         std::lock_guard guard(Lock);
-        Waiting = waiting;
-        Done = done;
+        Waiting[static_cast<size_t>(client)] = waiting;
+        Done[static_cast<size_t>(client)] = done;
         Changed.notify_all();
     }
     void AwaitWaitingBlock()
     {
         std::unique_lock guard(Lock);
-        Changed.wait_for(guard, std::chrono::seconds(10), [this] { return Waiting || Done; });
+        Changed.wait_for(guard, std::chrono::seconds(10), [this] {
+            for (size_t i = 0; i < Waiting.size(); ++i)
+                if (!Waiting[i] && !Done[i])
+                    return false;
+            return true;
+        });
     }
 };
 
-// A peer that sends 20 blocks at once and a client that sends one block at a time: after
-// every call of the greedy peer the polite client's waiting block runs next.
-TEST(Turns, AfterACallTheOtherWaitingConnectionsGoFirst)
+// The register echoes each command once the gate opens; the command of polite client k
+// (politeCommands[k]) answers its waiting block.
+void AnswerThroughGate(TFakeRegister& reg, const std::shared_ptr<TPoliteGate>& gate,
+                       const std::vector<std::string>& politeCommands = {})
 {
-    TFakeRegister reg(TFakeProtocol::Std);
-    auto gate = std::make_shared<TPoliteGate>();
-    reg.SetAnswerHandler([gate](const std::string& command) {
+    reg.SetAnswerHandler([gate, politeCommands](const std::string& command) {
         gate->AwaitWaitingBlock();
+        const auto polite = std::find(politeCommands.begin(), politeCommands.end(), command);
+        if (polite != politeCommands.end())
+            gate->Set(false, false, static_cast<int>(polite - politeCommands.begin()));
         return echoAnswer(command);
     });
+}
+
+// A peer that sends 20 blocks at once and two clients that send one block at a time: after
+// every call of the greedy peer each polite client's waiting block runs before the next one.
+TEST(Turns, AfterACallTheOtherWaitingConnectionsGoFirst)
+{
+    constexpr int kGreedy = 20;
+    constexpr int kPolite = 8;
+    constexpr int kPoliteClients = 2;
+    TFakeRegister reg(TFakeProtocol::Std);
+    auto gate = std::make_shared<TPoliteGate>(kPoliteClients);
+    AnswerThroughGate(reg, gate, {"\xB2", "\xC3"});
     reg.BindTo(44);
     TTempDir dir;
     TSocketDispatcher server;
     ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
-    constexpr int kGreedy = 20;
-    constexpr int kPolite = 8;
-    TBlockConnection greedy, polite;
-    int32_t greedyObject = 0, politeObject = 0;
+    TBlockConnection greedy, polite[kPoliteClients];
+    int32_t greedyObject = 0, politeObject[kPoliteClients] = {};
     RunClient([&] {
         ASSERT_TRUE(greedy.ConnectUnix(dir / "Lodestar.sock"));
-        ASSERT_TRUE(polite.ConnectUnix(dir / "Lodestar.sock"));
         greedyObject = greedy.CreateObject();
-        politeObject = polite.CreateObject();
         ASSERT_EQ(TRemoteLodestar(greedy, greedyObject).OpenPort(44, 6, 100), 0);
-        ASSERT_EQ(TRemoteLodestar(polite, politeObject).OpenPort(44, 6, 100), 0);
+        for (int p = 0; p < kPoliteClients; ++p) {
+            ASSERT_TRUE(polite[p].ConnectUnix(dir / "Lodestar.sock"));
+            politeObject[p] = polite[p].CreateObject();
+            ASSERT_EQ(TRemoteLodestar(polite[p], politeObject[p]).OpenPort(44, 6, 100), 0);
+        }
     });
     int greedyAnswers = 0;
-    RunClients({[&] {
-                    std::string blocks;
-                    for (int i = 0; i < kGreedy; ++i)
-                        blocks += sendDataBlock(greedyObject, "a1");
-                    ASSERT_TRUE(greedy.SendRaw(blocks));
-                    while (greedyAnswers < kGreedy && greedy.ReadBlock(10000))
-                        ++greedyAnswers;
-                },
-                [&] {
-                    for (int i = 0; i < kPolite; ++i) {
-                        ASSERT_TRUE(polite.SendRaw(sendDataBlock(politeObject, "b2")));
-                        gate->Set(true);
-                        ASSERT_TRUE(polite.ReadBlock(10000));
-                        gate->Set(false, i + 1 == kPolite);
-                    }
-                }});
+    std::vector<std::function<void()>> clients{[&] {
+        std::string blocks;
+        for (int i = 0; i < kGreedy; ++i)
+            blocks += sendDataBlock(greedyObject, "a1");
+        ASSERT_TRUE(greedy.SendRaw(blocks));
+        while (greedyAnswers < kGreedy && greedy.ReadBlock(10000))
+            ++greedyAnswers;
+    }};
+    for (int p = 0; p < kPoliteClients; ++p)
+        clients.push_back([&, p] {
+            const std::string hex = p == 0 ? "b2" : "c3";
+            for (int i = 0; i < kPolite; ++i) {
+                ASSERT_TRUE(polite[p].SendRaw(sendDataBlock(politeObject[p], hex)));
+                gate->Set(true, false, p);
+                ASSERT_TRUE(polite[p].ReadBlock(10000));
+            }
+            gate->Set(false, true, p);
+        });
+    RunClients(clients);
     EXPECT_EQ(greedyAnswers, kGreedy);
     std::string turns;
     for (const auto& command : reg.Commands())
-        turns += command == "\xA1" ? 'G' : 'p';
-    ASSERT_EQ(turns.size(), static_cast<size_t>(kGreedy + kPolite)) << turns;
-    // Before each polite block at most one greedy call ran.
-    const size_t lastPolite = turns.rfind('p');
-    EXPECT_EQ(turns.substr(0, lastPolite + 1).find("GG"), std::string::npos) << turns;
+        turns += command == "\xA1" ? 'G' : command == "\xB2" ? 'p' : 'q';
+    ASSERT_EQ(turns.size(), static_cast<size_t>(kGreedy + kPoliteClients * kPolite)) << turns;
+    // Between two greedy calls, while the polite clients have blocks, each of them runs once.
+    const size_t lastPolite = turns.find_last_not_of('G');
+    size_t from = turns.find('G');
+    while (from < lastPolite) {
+        const size_t next = turns.find('G', from + 1);
+        if (next > lastPolite)
+            break;
+        const std::string between = turns.substr(from + 1, next - from - 1);
+        EXPECT_TRUE(between == "pq" || between == "qp") << turns;
+        from = next;
+    }
+}
+
+// A peer that sends 20 blocks and closes during the first call: that call ends and no other
+// block of it starts a call, over TCP and the local socket. A peer that only shuts its sending
+// side still gets every answer.
+TEST(Turns, APeerThatClosesMidPipelineStartsNoMoreCalls)
+{
+    constexpr int kBlocks = 20;
+    for (const bool tcp : {true, false})
+        for (const bool halfClose : {false, true}) {
+            SCOPED_TRACE(std::string(tcp ? "TCP" : "local") + (halfClose ? ", half-closed" : ", closed"));
+            TFakeRegister reg(TFakeProtocol::Std);
+            auto closed = std::make_shared<TPoliteGate>();
+            AnswerThroughGate(reg, closed);
+            reg.BindTo(46);
+            TTempDir dir;
+            TSocketDispatcher server;
+            TBlockConnection peer;
+            int32_t object = 0;
+            if (tcp)
+                ASSERT_TRUE(server.ListenTcp(0, nullptr));
+            else
+                ASSERT_TRUE(server.ListenLocal(QString::fromStdString(dir / "Lodestar.sock"), nullptr));
+            closed->Set(true);
+            RunClient([&] {
+                ASSERT_TRUE(tcp ? peer.ConnectTcp(static_cast<uint16_t>(server.ServerPort()))
+                                : peer.ConnectUnix(dir / "Lodestar.sock"));
+                object = peer.CreateObject();
+                ASSERT_EQ(TRemoteLodestar(peer, object).OpenPort(46, 6, 100), 0);
+            });
+            closed->Set(false);
+            reg.ClearRecords();
+            int answers = 0;
+            RunClient([&] {
+                std::string blocks;
+                for (int i = 0; i < kBlocks; ++i)
+                    blocks += sendDataBlock(object, "a1");
+                ASSERT_TRUE(peer.SendRaw(blocks));
+                while (reg.Commands().empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (halfClose)
+                    ::shutdown(peer.Socket(), SHUT_WR);
+                else
+                    peer.Close();
+                closed->Set(true);
+                while (halfClose && answers < kBlocks && peer.ReadBlock(10000))
+                    ++answers;
+            });
+            EXPECT_TRUE(PumpUntil([&] { return server.ActiveConnections() == 0; }));
+            EXPECT_EQ(reg.Commands().size(), halfClose ? size_t(kBlocks) : size_t(1));
+            EXPECT_EQ(answers, halfClose ? kBlocks : 0);
+        }
 }
 
 // The automation object on its own --------------------------------------------------------

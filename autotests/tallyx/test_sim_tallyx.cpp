@@ -591,6 +591,40 @@ TEST(SimRegisters, ATCPAddressReachesTheRegisterWhoseNetworkSettingsNameIt)
     EXPECT_NE(UserName(elsewhere), "ООО Ромашка");
 }
 
+// The address is looked up at every call: a register reached over TCP before another one took
+// its address, an address given up, and an address that two registers hold.
+TEST(SimRegisters, ATCPAddressFollowsTheRegistersNetworkSettingsAsTheyChange)
+{
+    auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
+    Sim first(OnSerialPort(registers, 1)), second(OnSerialPort(registers, 2));
+    ASSERT_EQ(first.writeText(18, 1, 7, "Первая"), 0);
+    ASSERT_EQ(second.writeText(18, 1, 7, "Вторая"), 0);
+    const auto setAddress = [](Sim& s, int lastOctet, int port) {
+        for (auto [field, octet] : {std::pair{3, 10}, std::pair{4, 1}, std::pair{5, 2}, std::pair{6, lastOctet}})
+            ASSERT_EQ(s.writeInt(16, 1, field, octet), 0);
+        ASSERT_EQ(s.writeInt(21, 1, 4, port), 0);
+    };
+    Sim lan(OnTCP(registers, "10.1.2.3", 7790));
+    EXPECT_NE(UserName(lan), "Первая"); // nobody holds the address yet: a register of its own
+
+    setAddress(first, 3, 7790);
+    EXPECT_EQ(UserName(lan), "Первая");
+    // Both hold it: the first reached answers.
+    setAddress(second, 3, 7790);
+    EXPECT_EQ(UserName(lan), "Первая");
+    // The first moves on: the second answers there, the first at its new address.
+    setAddress(first, 4, 7790);
+    EXPECT_EQ(UserName(lan), "Вторая");
+    Sim moved(OnTCP(registers, "10.1.2.4", 7790));
+    EXPECT_EQ(UserName(moved), "Первая");
+    // Given up by both: the one reached there last.
+    setAddress(second, 5, 7790);
+    EXPECT_EQ(UserName(lan), "Вторая");
+    // And changed back.
+    setAddress(first, 3, 7790);
+    EXPECT_EQ(UserName(lan), "Первая");
+}
+
 TEST(SimRegisters, CallsFromSeveralThreadsRunOneAtATime)
 {
     auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
