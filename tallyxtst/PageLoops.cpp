@@ -10,10 +10,12 @@
 #include <QEvent>
 #include <QStringListModel>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,14 @@ int gSiteLocks = 0;
 TOperationSite* gOperation = nullptr;
 // The stop flags of the loops now running, set by a close of the window.
 std::vector<bool*> gCloseStops;
+// What runs once the last lock has ended (a quit asked for while a loop ran).
+std::function<void()> gAfterLocks;
+
+void stopLoops()
+{
+    for (bool* flag : gCloseStops)
+        *flag = true;
+}
 
 // Refuses the window's close while a loop runs; the loops are asked to stop instead.
 class TRefuseClose : public QObject
@@ -31,8 +41,7 @@ public:
     {
         if (event->type() != QEvent::Close)
             return false;
-        for (bool* flag : gCloseStops)
-            *flag = true;
+        stopLoops();
         event->ignore();
         return true;
     }
@@ -62,10 +71,21 @@ TSiteLock::~TSiteLock()
         if (*it)
             (*it)->setEnabled(true);
     delete FCloseFilter;
-    --gSiteLocks;
+    if (--gSiteLocks == 0 && gAfterLocks) // queued: the operation that held the lock ends first
+        QTimer::singleShot(0, qApp, std::exchange(gAfterLocks, {}));
 }
 
 bool TSiteLock::Held() { return gSiteLocks > 0; }
+
+void QuitAfterLoops(std::function<void()> quit)
+{
+    if (!TSiteLock::Held()) {
+        quit();
+        return;
+    }
+    stopLoops();
+    gAfterLocks = std::move(quit);
+}
 
 TOperationSite::TOperationSite(QWidget* page) : FPage(page), FOuter(gOperation) { gOperation = this; }
 

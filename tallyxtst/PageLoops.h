@@ -33,6 +33,11 @@ private:
     QObject* FCloseFilter;
 };
 
+// Runs quit (a termination signal's close of every window) now; while a loop holds the window,
+// asks the loops to stop and runs it once the last lock has ended, since the locked window
+// refuses the close and with it the quit.
+void QuitAfterLoops(std::function<void()> quit);
+
 // The page operation running now on the user-interface thread (the page's operation bracket
 // holds one). The first time it lets the message queue run, the window is locked around its page
 // until the operation ends.

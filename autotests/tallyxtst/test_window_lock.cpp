@@ -1,12 +1,15 @@
 // Every page loop that lets the message queue run locks the main window: the group list, the
 // password edit, "Настройка свойств" and the menus are off while the loop runs and on after it.
 #include "PageFixture.h"
+#include "PageLoops.h"
+#include "TerminationSignals.h"
 
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -127,5 +130,31 @@ TEST_F(WindowLock, TheWindowRefusesToCloseWhileALoopRunsAndTheLoopIsAskedToStop)
     EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 2);
     EXPECT_TRUE(visibleAfterClose);
     main.close();
+    EXPECT_FALSE(main.isVisible());
+}
+
+// A termination signal during a loop: the locked window refuses the close and so the quit; the
+// loop is asked to stop, and the window closes and the program quits once it has ended.
+TEST_F(WindowLock, ATerminationSignalDuringALoopStopsItAndThenQuits)
+{
+    TfmMain main;
+    main.show();
+    TPage* page = main.Pages().PageByClassName("TfmPrintTest");
+    main.SetPage(page);
+    bool visibleAfterSignal = false;
+    fake->onCall(TallyxMethod::LockPort, [&](TFakeTallyx& f) {
+        if (f.callCount(TallyxMethod::LockPort) == 2) {
+            QuitAfterLoops(CloseAllWindowsAndQuit); // what the program does on the signal
+            visibleAfterSignal = main.isVisible();
+        }
+        return 0;
+    });
+    QTimer::singleShot(0, page, [page] { page->findChild<QPushButton*>("btnStart")->click(); });
+    QTimer hang; // only a program that never quits gets here
+    hang.callOnTimeout([] { QCoreApplication::exit(7); });
+    hang.start(30000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 2);
+    EXPECT_TRUE(visibleAfterSignal);
     EXPECT_FALSE(main.isVisible());
 }
