@@ -1,9 +1,11 @@
 // Every page loop that lets the message queue run locks the main window: the group list, the
-// password edit, "Настройка свойств" and the menus are off while the loop runs and on after it.
+// password edit, "Настройка свойств" and the menus are off while the loop runs and on after it,
+// and of the page only the loop's stop button takes input.
 #include "PageFixture.h"
 #include "PageLoops.h"
 #include "TerminationSignals.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -36,6 +38,38 @@ protected:
         bool allOff() const { return !properties && !list && !password && !menus; }
         bool allOn() const { return properties && list && password && menus; }
     };
+    // Whether a click or typing changes any input control of the page.
+    static bool pageTakesInput(TPage& page)
+    {
+        bool changed = false;
+        for (QCheckBox* box : page.findChildren<QCheckBox*>())
+            if (box->isVisible() && box->isEnabled()) {
+                const bool before = box->isChecked();
+                QTest::mouseClick(box, Qt::LeftButton);
+                changed |= box->isChecked() != before;
+            }
+        for (QLineEdit* edit : page.findChildren<QLineEdit*>()) // spin boxes too
+            if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+                const QString before = edit->text();
+                QTest::keyClicks(edit, "7");
+                changed |= edit->text() != before;
+            }
+        for (QPlainTextEdit* memo : page.findChildren<QPlainTextEdit*>())
+            if (memo->isVisible() && memo->isEnabled() && !memo->isReadOnly()) {
+                const QString before = memo->toPlainText();
+                QTest::keyClicks(memo, "7");
+                changed |= memo->toPlainText() != before;
+            }
+        return changed;
+    }
+    // Whether another window (a box a loop shows) takes a click.
+    static bool otherWindowTakesInput()
+    {
+        QCheckBox other("other window");
+        other.show();
+        QTest::mouseClick(&other, Qt::LeftButton);
+        return other.isChecked();
+    }
     static Locks lookAt(TfmMain& main)
     {
         return {main.btnProperties->isEnabled(), main.ListBox->isEnabled(), main.edtPassword->isEnabled(),
@@ -92,11 +126,14 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
             c.prepare(*page);
         ui.openFileName = loader;
         std::optional<Locks> during;
+        bool pageInput = true, otherInput = false;
         const int before = fake->callCount(c.method);
         fake->onCall(c.method, [&](TFakeTallyx& f) {
             const int count = f.callCount(c.method) - before;
             if (count == c.lookAt) {
                 during = lookAt(main);
+                pageInput = pageTakesInput(*page);
+                otherInput = otherWindowTakesInput();
                 if (c.stop)
                     page->findChild<QPushButton*>(c.stop)->click();
             }
@@ -106,6 +143,8 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
         ASSERT_TRUE(during.has_value()) << "the loop never reached the call looked at: "
                                         << errors().join("; ").toStdString();
         EXPECT_TRUE(during->allOff()) << during->properties << during->list << during->password << during->menus;
+        EXPECT_FALSE(pageInput) << "only the loop's stop button takes input";
+        EXPECT_TRUE(otherInput);
         EXPECT_TRUE(lookAt(main).allOn());
         fake->onCall(c.method, [](TFakeTallyx&) { return 0; });
     }
