@@ -629,7 +629,7 @@ void TfmMain::ShowDriverProperties(bool updatePage)
     if (shown && FPage) {
         FPage->ShowDriverValues();
         if (updatePage)
-            FPage->UpdatePage();
+            Step([this] { FPage->UpdatePage(); });
     }
 }
 
