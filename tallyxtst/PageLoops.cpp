@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -21,29 +25,66 @@ int gSiteLocks = 0;
 TOperationSite* gOperation = nullptr;
 // The stop flags of the loops now running, set by a close of the window.
 std::vector<bool*> gCloseStops;
+// What runs once the last lock has ended (a quit asked for while a loop ran).
+std::function<void()> gAfterLocks;
 
-// Refuses the window's close while a loop runs; the loops are asked to stop instead.
-class TRefuseClose : public QObject
+void stopLoops()
+{
+    for (bool* flag : gCloseStops)
+        *flag = true;
+}
+
+// While a loop runs: the window refuses its close (the loops are asked to stop instead), and of
+// the window's controls only the page's buttons that are on (the loop's stop buttons) and
+// scroll bars take user input. Other windows (a box the loop shows) take it as ever.
+class TLoopInputFilter : public QObject
 {
 public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit TLoopInputFilter(QWidget* window) : FWindow(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Close)
+        if (event->type() == QEvent::Close) {
+            if (watched != FWindow)
+                return false;
+            stopLoops();
+            event->ignore();
+            return true;
+        }
+        if (!isUserInput(event->type()))
             return false;
-        for (bool* flag : gCloseStops)
-            *flag = true;
-        event->ignore();
-        return true;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride;
+        if (widget->window() != FWindow)
+            return false;
+        return !qobject_cast<QPushButton*>(widget) && !qobject_cast<QScrollBar*>(widget);
     }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu: return true;
+        default: return false;
+        }
+    }
+    QWidget* FWindow;
 };
 
 } // namespace
 
-TSiteLock::TSiteLock(QWidget* page) : FCloseFilter(new TRefuseClose)
+TSiteLock::TSiteLock(QWidget* page) : FInputFilter(new TLoopInputFilter(page->window()))
 {
     ++gSiteLocks;
-    page->window()->installEventFilter(FCloseFilter);
+    qApp->installEventFilter(FInputFilter);
     // Walk up from the page: at every level the siblings off the page's path are disabled.
     for (QWidget* inner = page; inner && inner->parentWidget(); inner = inner->parentWidget()) {
         for (QObject* child : inner->parentWidget()->children()) {
@@ -61,11 +102,22 @@ TSiteLock::~TSiteLock()
     for (auto it = FDisabled.rbegin(); it != FDisabled.rend(); ++it)
         if (*it)
             (*it)->setEnabled(true);
-    delete FCloseFilter;
-    --gSiteLocks;
+    delete FInputFilter;                  // leaves the application's filters
+    if (--gSiteLocks == 0 && gAfterLocks) // queued: the operation that held the lock ends first
+        QTimer::singleShot(0, qApp, std::exchange(gAfterLocks, {}));
 }
 
 bool TSiteLock::Held() { return gSiteLocks > 0; }
+
+void QuitAfterLoops(std::function<void()> quit)
+{
+    if (!TSiteLock::Held()) {
+        quit();
+        return;
+    }
+    stopLoops();
+    gAfterLocks = std::move(quit);
+}
 
 TOperationSite::TOperationSite(QWidget* page) : FPage(page), FOuter(gOperation) { gOperation = this; }
 

@@ -15,9 +15,10 @@ class TDriverSession;
 
 // While a page runs a loop on the user-interface thread that lets the message queue run, every
 // control of the window outside the page (group list, tabs, other pages, menus, the password
-// edit) is disabled, so that no other operation starts inside the loop, and the window refuses
-// to close (a close sets the stop flags of the running loops instead). Controls of the page are
-// left to the page. The destructor enables again what it disabled.
+// edit) is disabled, so that no other operation starts inside the loop; of the page's controls
+// only its buttons that are on (the loop's stop buttons) take input, and the window refuses to
+// close (a close sets the stop flags of the running loops instead). The destructor enables again
+// what it disabled.
 class TSiteLock
 {
 public:
@@ -30,8 +31,13 @@ public:
 
 private:
     std::vector<QPointer<QWidget>> FDisabled;
-    QObject* FCloseFilter;
+    QObject* FInputFilter;
 };
+
+// Runs quit (a termination signal's close of every window) now; while a loop holds the window,
+// asks the loops to stop and runs it once the last lock has ended, since the locked window
+// refuses the close and with it the quit.
+void QuitAfterLoops(std::function<void()> quit);
 
 // The page operation running now on the user-interface thread (the page's operation bracket
 // holds one). The first time it lets the message queue run, the window is locked around its page

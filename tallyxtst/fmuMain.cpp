@@ -39,6 +39,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 QLineEdit* infoEdit(QWidget* parent, const QString& name)
@@ -136,7 +138,7 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
     auto* menuBar = new QMenuBar(this);
     QMenu* fileMenu = menuBar->addMenu("Файл");
     connect(fileMenu->addAction("Свойства драйвера..."), &QAction::triggered, this,
-            [this] { Step([] { Driver().ShowProperties(); }); });
+            [this] { ShowDriverProperties(false); });
     fileMenu->addSeparator();
     connect(fileMenu->addAction("В&ыход"), &QAction::triggered, this, &QWidget::close);
     QMenu* langMenu = menuBar->addMenu("Язык");
@@ -230,8 +232,8 @@ TfmMain::TfmMain(QWidget* parent) : TBaseForm(parent)
             ShowPage(static_cast<TPage*>(ListBox->item(row)->data(Qt::UserRole).value<QObject*>()));
     });
     connect(edtPassword, &QLineEdit::textChanged, this, &TfmMain::edtPasswordChanged);
-    connect(edtPassword, &QLineEdit::editingFinished, this, [this] { Step([this] { ShowPassword(); }); });
-    connect(btnProperties, &QPushButton::clicked, this, &TfmMain::btnPropertiesClick);
+    connect(edtPassword, &QLineEdit::editingFinished, this, [this] { DriverStep([this] { ShowPassword(); }); });
+    connect(btnProperties, &QPushButton::clicked, this, [this] { ShowDriverProperties(true); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 
     resize(745, 510 + menuBar->sizeHint().height());
@@ -254,6 +256,19 @@ TfmMain::~TfmMain()
 }
 
 bool TfmMain::Step(const std::function<void()>& step) { return RunGuarded(this, step); }
+
+bool TfmMain::DriverStep(const std::function<void()>& step)
+{
+    std::optional<TDriverSession> session;
+    if (!TDriverSession::HeldHere()) { // else inside an operation of this thread
+        session.emplace();
+        if (!session->Acquired()) {
+            Ui().showError(this, GetResText("Драйвер занят другой операцией"));
+            return false;
+        }
+    }
+    return Step(step);
+}
 
 void TfmMain::FormCreate()
 {
@@ -591,7 +606,7 @@ void TfmMain::edtPasswordChanged(const QString& text)
 {
     if (text.isEmpty())
         return; // nothing typed yet: the driver keeps its password
-    Step([&] {
+    DriverStep([&] {
         bool ok = false;
         const int value = text.toInt(&ok);
         if (!ok)
@@ -600,17 +615,22 @@ void TfmMain::edtPasswordChanged(const QString& text)
     });
 }
 
-void TfmMain::btnPropertiesClick()
+void TfmMain::ShowDriverProperties(bool updatePage)
 {
-    Step([this] {
+    const bool shown = DriverStep([this, updatePage] {
         Driver().ShowProperties();
-        ShowPassword();
-        if (FPage) {
-            FPage->ShowDriverValues(); // the page writes what it shows: not the values before the dialog
-            FPage->UpdatePage();
+        if (updatePage) {
+            ShowPassword();
+            UpdateCaption();
         }
-        UpdateCaption();
     });
+    // The page's hooks take the driver themselves. Its values are read after either dialog: the
+    // page writes what it shows, so the values from before the dialog would undo it.
+    if (shown && FPage) {
+        FPage->ShowDriverValues();
+        if (updatePage)
+            Step([this] { FPage->UpdatePage(); });
+    }
 }
 
 void TfmMain::SelectLanguage(const QString& lang)

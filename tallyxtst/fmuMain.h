@@ -92,12 +92,17 @@ private:
     void ShowPassword();
     void PagesChanged(TChangeType changeType);
     void edtPasswordChanged(const QString& text);
-    void btnPropertiesClick();
+    // The driver's settings dialog: "Настройка свойств" (updatePage) and the menu's
+    // "Свойства драйвера...".
+    void ShowDriverProperties(bool updatePage);
     void SelectLanguage(const QString& lang);
     void ShowAbout();
     void MailToDevelopers();
     // Runs one start-up step; an error is shown and the next steps still run.
     bool Step(const std::function<void()>& step);
+    // A step on the driver: waits for a page worker's request in flight, as a page operation
+    // does; refused while the driver stays busy.
+    bool DriverStep(const std::function<void()>& step);
 
     TPage* FPage = nullptr;
     std::unique_ptr<TPages> FPages;

@@ -1,6 +1,7 @@
 #include "AppLocale.h"
 #include "DriverSettingsDialog.h"
 #include "LangUtils.h"
+#include "PageLoops.h"
 #include "TerminationSignals.h"
 #include "fmuExpayments.h"
 #include "fmuMain.h"
@@ -12,7 +13,7 @@ int main(int argc, char* argv[])
 {
     CatchTerminationSignals();
     QApplication app(argc, argv);
-    HandleTerminationSignals(CloseAllWindowsAndQuit);
+    HandleTerminationSignals([] { QuitAfterLoops(CloseAllWindowsAndQuit); });
     QApplication::setApplicationName("TallyxTst");
     SetApplicationTitle("Vellumark: Driver test");
     SetupApplicationLocale(QString::fromStdString(GetLanguage()));

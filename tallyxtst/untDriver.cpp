@@ -328,7 +328,7 @@ void SetDriverControlFactory(std::function<std::unique_ptr<ITallyxControl>()> fa
 
 TDriverSession::TDriverSession(int waitMs)
 {
-    if (gSessionOwner.load() == std::this_thread::get_id())
+    if (HeldHere())
         return;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? DefaultWaitMs : waitMs);
@@ -343,6 +343,8 @@ TDriverSession::TDriverSession(int waitMs)
 }
 
 bool TDriverSession::OthersWaiting() { return gSessionWaiters.load() > 0; }
+
+bool TDriverSession::HeldHere() { return gSessionOwner.load() == std::this_thread::get_id(); }
 
 TDriverSession::~TDriverSession()
 {

@@ -100,6 +100,8 @@ public:
     // Whether an operation is waiting for the driver: a worker lets it in before its next request
     // (TWorkerStep), so the wait lasts at most the worker's request in flight.
     static bool OthersWaiting();
+    // Whether this thread holds the driver now (an operation of its own is running).
+    static bool HeldHere();
     TDriverSession(const TDriverSession&) = delete;
     TDriverSession& operator=(const TDriverSession&) = delete;
 

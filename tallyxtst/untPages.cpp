@@ -47,7 +47,9 @@ void TPage::readDriverValuesGuarded()
 {
     if (!DriverExists())
         return;
-    TDriverSession session(0); // a worker of another page may be using the driver
+    // A worker of another page lets the read go before its next request; inside another operation
+    // of this thread nothing is read.
+    TDriverSession session;
     if (session.Acquired())
         RunGuarded(this, [this] { ReadDriverValues(); });
 }

@@ -42,9 +42,10 @@ public:
     virtual void UpdatePage() {}
     virtual void UpdateObject() {}
     virtual bool LoadDefaults() { return false; }
-    // Shows what the driver holds now (ReadDriverValues) while the driver object exists and no
-    // other operation holds it; otherwise the controls keep their values. Runs at every show of
-    // the page and after the driver's settings dialog; a group page passes it to its active tab.
+    // Shows what the driver holds now (ReadDriverValues) while the driver object exists, once a
+    // worker's request in flight has ended; inside another operation of this thread, or while the
+    // driver stays busy, the controls keep their values. Runs at every show of the page and after
+    // the driver's settings dialog; a group page passes it to its active tab.
     virtual void ShowDriverValues();
 
     // A non-zero driver result ends the operation silently.

@@ -9,6 +9,7 @@
 #include "fmuQuill.h"
 #include "untUtil.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -446,24 +448,38 @@ TEST_F(ConnectionPages, AShowWithoutTheDriverReadsItAtTheNextShow)
     EXPECT_EQ(page.cbCOMNumber->currentText(), "COM5");
 }
 
-// Closing the driver's settings dialog ("Настройка свойств") refreshes the page shown, so its
-// write does not undo what was set there.
+// Closing the driver's settings dialog ("Настройка свойств", and the menu's "Свойства
+// драйвера...") refreshes the page shown, so its write does not undo what was set there.
 TEST_F(ConnectionPages, TheSettingsDialogRefreshesThePageShown)
 {
     TfmMain main;
     main.show();
     auto* connection = main.Pages().PageByClass<TfmConnection>();
     main.SetPage(connection);
-    fake->onCall(TallyxMethod::ShowProperties, [](TFakeTallyx& f) {
-        f.preset(TallyxProp::ComNumber, 7);
-        f.preset(TallyxProp::BaudRate, 1);
-        f.preset(TallyxProp::Timeout, 300);
-        return 0;
-    });
-    main.btnProperties->click();
-    EXPECT_EQ(connection->cbCOMNumber->currentText(), "COM7");
-    take();
-    click(*connection, "btnConnect");
-    EXPECT_EQ(Only(take(), {"ComNumber=", "BaudRate=", "Timeout="}),
-              (Trace{"ComNumber=7", "BaudRate=1", "Timeout=300"}));
+    QAction* menuProperties = nullptr;
+    for (QAction* action : main.findChildren<QAction*>())
+        if (action->text() == "Свойства драйвера...")
+            menuProperties = action;
+    ASSERT_NE(menuProperties, nullptr);
+    const std::pair<const char*, std::function<void()>> dialogs[] = {
+        {"Настройка свойств", [&] { main.btnProperties->click(); }},
+        {"Свойства драйвера...", [&] { menuProperties->trigger(); }},
+    };
+    int port = 6;
+    for (const auto& [name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        ++port;
+        fake->onCall(TallyxMethod::ShowProperties, [port](TFakeTallyx& f) {
+            f.preset(TallyxProp::ComNumber, port);
+            f.preset(TallyxProp::BaudRate, 1);
+            f.preset(TallyxProp::Timeout, 300);
+            return 0;
+        });
+        open();
+        EXPECT_EQ(connection->cbCOMNumber->currentText(), QString("COM%1").arg(port));
+        take();
+        click(*connection, "btnConnect");
+        EXPECT_EQ(Only(take(), {"ComNumber=", "BaudRate=", "Timeout="}),
+                  (Trace{"ComNumber=" + std::to_string(port), "BaudRate=1", "Timeout=300"}));
+    }
 }

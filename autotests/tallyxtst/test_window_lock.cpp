@@ -1,12 +1,17 @@
 // Every page loop that lets the message queue run locks the main window: the group list, the
-// password edit, "Настройка свойств" and the menus are off while the loop runs and on after it.
+// password edit, "Настройка свойств" and the menus are off while the loop runs and on after it,
+// and of the page only the loop's stop button takes input.
 #include "PageFixture.h"
+#include "PageLoops.h"
+#include "TerminationSignals.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -33,6 +38,38 @@ protected:
         bool allOff() const { return !properties && !list && !password && !menus; }
         bool allOn() const { return properties && list && password && menus; }
     };
+    // Whether a click or typing changes any input control of the page.
+    static bool pageTakesInput(TPage& page)
+    {
+        bool changed = false;
+        for (QCheckBox* box : page.findChildren<QCheckBox*>())
+            if (box->isVisible() && box->isEnabled()) {
+                const bool before = box->isChecked();
+                QTest::mouseClick(box, Qt::LeftButton);
+                changed |= box->isChecked() != before;
+            }
+        for (QLineEdit* edit : page.findChildren<QLineEdit*>()) // spin boxes too
+            if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+                const QString before = edit->text();
+                QTest::keyClicks(edit, "7");
+                changed |= edit->text() != before;
+            }
+        for (QPlainTextEdit* memo : page.findChildren<QPlainTextEdit*>())
+            if (memo->isVisible() && memo->isEnabled() && !memo->isReadOnly()) {
+                const QString before = memo->toPlainText();
+                QTest::keyClicks(memo, "7");
+                changed |= memo->toPlainText() != before;
+            }
+        return changed;
+    }
+    // Whether another window (a box a loop shows) takes a click.
+    static bool otherWindowTakesInput()
+    {
+        QCheckBox other("other window");
+        other.show();
+        QTest::mouseClick(&other, Qt::LeftButton);
+        return other.isChecked();
+    }
     static Locks lookAt(TfmMain& main)
     {
         return {main.btnProperties->isEnabled(), main.ListBox->isEnabled(), main.edtPassword->isEnabled(),
@@ -89,11 +126,14 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
             c.prepare(*page);
         ui.openFileName = loader;
         std::optional<Locks> during;
+        bool pageInput = true, otherInput = false;
         const int before = fake->callCount(c.method);
         fake->onCall(c.method, [&](TFakeTallyx& f) {
             const int count = f.callCount(c.method) - before;
             if (count == c.lookAt) {
                 during = lookAt(main);
+                pageInput = pageTakesInput(*page);
+                otherInput = otherWindowTakesInput();
                 if (c.stop)
                     page->findChild<QPushButton*>(c.stop)->click();
             }
@@ -103,6 +143,8 @@ TEST_F(WindowLock, EveryLoopThatPumpsEventsLocksTheMainWindowUntilItEnds)
         ASSERT_TRUE(during.has_value()) << "the loop never reached the call looked at: "
                                         << errors().join("; ").toStdString();
         EXPECT_TRUE(during->allOff()) << during->properties << during->list << during->password << during->menus;
+        EXPECT_FALSE(pageInput) << "only the loop's stop button takes input";
+        EXPECT_TRUE(otherInput);
         EXPECT_TRUE(lookAt(main).allOn());
         fake->onCall(c.method, [](TFakeTallyx&) { return 0; });
     }
@@ -127,5 +169,31 @@ TEST_F(WindowLock, TheWindowRefusesToCloseWhileALoopRunsAndTheLoopIsAskedToStop)
     EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 2);
     EXPECT_TRUE(visibleAfterClose);
     main.close();
+    EXPECT_FALSE(main.isVisible());
+}
+
+// A termination signal during a loop: the locked window refuses the close and so the quit; the
+// loop is asked to stop, and the window closes and the program quits once it has ended.
+TEST_F(WindowLock, ATerminationSignalDuringALoopStopsItAndThenQuits)
+{
+    TfmMain main;
+    main.show();
+    TPage* page = main.Pages().PageByClassName("TfmPrintTest");
+    main.SetPage(page);
+    bool visibleAfterSignal = false;
+    fake->onCall(TallyxMethod::LockPort, [&](TFakeTallyx& f) {
+        if (f.callCount(TallyxMethod::LockPort) == 2) {
+            QuitAfterLoops(CloseAllWindowsAndQuit); // what the program does on the signal
+            visibleAfterSignal = main.isVisible();
+        }
+        return 0;
+    });
+    QTimer::singleShot(0, page, [page] { page->findChild<QPushButton*>("btnStart")->click(); });
+    QTimer hang; // only a program that never quits gets here
+    hang.callOnTimeout([] { QCoreApplication::exit(7); });
+    hang.start(30000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(fake->callCount(TallyxMethod::LockPort), 2);
+    EXPECT_TRUE(visibleAfterSignal);
     EXPECT_FALSE(main.isVisible());
 }

@@ -2,12 +2,14 @@
 // reader. Each run ends on the user-interface thread; the scripted fake reports any moment at
 // which two threads used the driver at once.
 #include "PageFixture.h"
+#include "fmuConnection.h"
 #include "fmuConnectionTest.h"
 #include "fmuDump.h"
 #include "fmuQuill.h"
 #include "fmuReadDump.h"
 #include "fmuTest.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -56,14 +59,25 @@ protected:
         PageFixture::TearDown();
     }
 
-    // Five clicks on another page while the worker of page runs, each made while the worker is
-    // inside a request that the gate holds until the click waits for the driver. Each click runs
-    // after that request and before the worker's next one, and none is refused.
+    // A click outside the worker's page and the driver method it ends in (none: it only sets
+    // properties, and the fake's watch for two users at once is the check).
+    struct OtherClick
+    {
+        std::function<void()> click;
+        std::optional<TallyxMethod> method;
+    };
+
+    // Five clicks outside page while its worker runs, each made while the worker is inside a
+    // request that the gate holds until the click waits for the driver. Each click runs after
+    // that request and before the worker's next one, and none is refused.
     template <typename P>
     void clicksGoAfterTheRequestInFlight(
-        P& page, TallyxMethod request, std::function<void(TFakeTallyx&)> serve = [](TFakeTallyx&) {})
+        P& page, TallyxMethod request, std::function<void(TFakeTallyx&)> serve = [](TFakeTallyx&) {},
+        std::optional<OtherClick> otherClick = {})
     {
         TfmQuill other;
+        const OtherClick click = otherClick.value_or(
+            OtherClick{[&] { button(other, "btnGenerateToken")->click(); }, TallyxMethod::GenerateQuillToken});
         std::atomic<bool> gateClosed{false}, held{false};
         int heldAt = 0; // the number of the held request; read under the driver session
         std::vector<int> requestsBetween;
@@ -79,20 +93,21 @@ protected:
             }
             return 0;
         });
-        fake->onCall(TallyxMethod::GenerateQuillToken, [&](TFakeTallyx& f) {
-            requestsBetween.push_back(f.callCount(request) - heldAt);
-            return 0;
-        });
+        if (click.method)
+            fake->onCall(*click.method, [&](TFakeTallyx& f) {
+                requestsBetween.push_back(f.callCount(request) - heldAt);
+                return 0;
+            });
         button(page, "btnStart")->click();
-        for (int click = 0; click < 5; ++click) {
+        for (int round = 0; round < 5; ++round) {
             held = false;
             gateClosed = true;
             ASSERT_TRUE(waitFor([&] { return held.load(); }));
-            button(other, "btnGenerateToken")->click();
+            click.click();
         }
         page.RequestStop();
         ASSERT_TRUE(waitIdle(page));
-        EXPECT_EQ(requestsBetween, std::vector<int>(5, 0));
+        EXPECT_EQ(requestsBetween, std::vector<int>(click.method ? 5 : 0, 0));
         EXPECT_TRUE(errors().isEmpty()) << errors().join("; ").toStdString();
     }
 };
@@ -118,6 +133,61 @@ TEST_F(WorkerPages, AClickOnAnotherPageRunsAfterTheWorkersRequestInFlight)
         clicksGoAfterTheRequestInFlight(page, TallyxMethod::GetData,
                                         [](TFakeTallyx& f) { f.preset(TallyxProp::DataBlock, std::string("d")); });
     }
+}
+
+// The main window's own driver calls ("Настройка свойств", "Свойства драйвера...") wait for a
+// worker's request in flight as a page's button does, and never run beside it.
+TEST_F(WorkerPages, TheMainWindowsDriverCallsWaitForTheWorkersRequestInFlight)
+{
+    {
+        TfmMain main;
+        main.show();
+        auto* page = main.Pages().PageByClass<TfmConnectionTest>();
+        main.SetPage(page);
+        for (const char* box : {"chkCheckFM", "chkUseShortStatus"}) // the worker asks GetDeviceMetrics
+            page->findChild<QCheckBox*>(box)->setChecked(false);
+        QAction* menuProperties = nullptr;
+        for (QAction* action : main.findChildren<QAction*>())
+            if (action->text() == "Свойства драйвера...")
+                menuProperties = action;
+        ASSERT_NE(menuProperties, nullptr);
+        const auto serveNothing = [](TFakeTallyx&) {};
+        {
+            SCOPED_TRACE("Настройка свойств");
+            clicksGoAfterTheRequestInFlight(
+                *page, TallyxMethod::GetDeviceMetrics, serveNothing,
+                OtherClick{[&] { main.btnProperties->click(); }, TallyxMethod::ShowProperties});
+        }
+        {
+            SCOPED_TRACE("Свойства драйвера...");
+            clicksGoAfterTheRequestInFlight(
+                *page, TallyxMethod::GetDeviceMetrics, serveNothing,
+                OtherClick{[&] { menuProperties->trigger(); }, TallyxMethod::ShowProperties});
+        }
+        {
+            SCOPED_TRACE("Пароль:");
+            take();
+            clicksGoAfterTheRequestInFlight(*page, TallyxMethod::GetDeviceMetrics, serveNothing,
+                                            OtherClick{[&] { QTest::keyClicks(main.edtPassword, "1"); }, {}});
+            EXPECT_EQ(Only(take(), {"Password="}).size(), 5u);
+        }
+        {
+            SCOPED_TRACE("Связь shown");
+            TfmConnection connection;
+            connection.Initialize();
+            set(TallyxProp::ComNumber, 7);
+            clicksGoAfterTheRequestInFlight(*page, TallyxMethod::GetDeviceMetrics, serveNothing,
+                                            OtherClick{[&] {
+                                                           connection.hide();
+                                                           connection.cbCOMNumber->setCurrentIndex(0);
+                                                           connection.show(); // reads the driver at every show
+                                                           EXPECT_EQ(connection.cbCOMNumber->currentText(), "COM7");
+                                                       },
+                                                       {}});
+        }
+        EXPECT_FALSE(fake->concurrentUseSeen());
+    }
+    Driver(); // the window freed the driver and its fake: a new one for the fixture's end
 }
 
 TEST_F(WorkerPages, ConnectionTestChoosesItsRequestEachRoundAndShowsItsOwnFigures)

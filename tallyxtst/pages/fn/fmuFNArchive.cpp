@@ -12,9 +12,7 @@
 #include "untDriver.h"
 #include "untFNNotificationArchive.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -34,44 +33,6 @@
 namespace {
 
 constexpr int kMaxDocumentNumber = std::numeric_limits<int>::max();
-
-// While a loop of the page runs: user input reaches only the stop button, and no window closes.
-class TRunGuard : public QObject
-{
-public:
-    TRunGuard(QWidget* stopButton, bool& running) : FStop(stopButton), FRunning(running)
-    {
-        FRunning = true;
-        qApp->installEventFilter(this);
-    }
-    ~TRunGuard() override
-    {
-        qApp->removeEventFilter(this);
-        FRunning = false;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Close: event->ignore(); return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu: return watched != FStop;
-        default: return false;
-        }
-    }
-
-private:
-    QWidget* FStop;
-    bool& FRunning;
-};
 
 [[noreturn]] void stoppedByUser() { throw std::runtime_error(GetResText("Прервано пользователем").toStdString()); }
 
@@ -273,7 +234,7 @@ void TfmFNArchive::btnReadFNArchiveClick()
     btnStop->setEnabled(true);
     FStopFlag = false;
     {
-        TRunGuard guard(btnStop, FRunning);
+        const QScopedValueRollback running(FRunning, true);
         const int64_t total = int64_t(last) - first + 1;
         for (int64_t n = first; n <= last; ++n) {
             if (FStopFlag)
@@ -313,7 +274,7 @@ bool TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int64_t wa
     }
     FNotificationSteps = std::max<int64_t>(count, 0) * 2;
     const int64_t maximum = FNotificationSteps;
-    TRunGuard guard(btnStop, FRunning);
+    const QScopedValueRollback running(FRunning, true);
     // An unknown count keeps the bar empty rather than busy.
     Progress->setMaximum(static_cast<int>(std::clamp<int64_t>(maximum, 1, std::numeric_limits<int>::max())));
     int64_t position = 0;
@@ -352,7 +313,7 @@ void TfmFNArchive::ConfirmNotifications(const TFNNotificationArchive& archive)
                                        .arg(total))
                                       .toStdString());
     };
-    TRunGuard guard(btnStop, FRunning);
+    const QScopedValueRollback running(FRunning, true);
     for (int i = 0; i < total; ++i) {
         const TNotification* item = archive.Notifications.Items(i);
         driver.setNotificationNumber(item->Number);

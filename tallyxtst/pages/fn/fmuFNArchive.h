@@ -40,7 +40,7 @@ public:
     QPushButton* btnGetNotificationCount;
     QPushButton* btnSaveNotifications;
 
-    bool Running() const { return FRunning; }
+    bool Running() const { return FRunning; } // a loop of the page runs
 
 private:
     void BuildArchive(QWidget* parent);

@@ -149,7 +149,7 @@ void TfmConnection::UpdatePage()
 {
     if (!DriverExists())
         return;
-    TDriverSession session(0); // a worker of another page may be using the driver
+    TDriverSession session; // a worker of another page lets it go before its next request
     if (session.Acquired())
         ShowConnected();
 }
