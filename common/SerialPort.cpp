@@ -299,8 +299,8 @@ bool TComPort::WriteAll(const std::string& Data)
         FLastError = EBADF;
         return false;
     }
-    const int64_t lineMs =
-        static_cast<int64_t>(Data.size()) * kBitsPerByte * 1000 / IntToBaudRate(FParams.BaudRate) + 1000;
+    const int64_t baud = IntToBaudRate(FParams.BaudRate);
+    const int64_t lineMs = static_cast<int64_t>(Data.size()) * kBitsPerByte * 1000 / baud + 1000;
     int64_t limitMs = static_cast<int64_t>(FWriteTotalMultiplier) * static_cast<int64_t>(Data.size());
     if (limitMs == 0)
         limitMs = lineMs;
@@ -350,9 +350,8 @@ bool TComPort::WriteAll(const std::string& Data)
         const int wait = MsUntil(deadline);
         if (wait == 0)
             return timedOut();
-        const int64_t baud = IntToBaudRate(FParams.BaudRate);
-        const int64_t lineMs = queued * kBitsPerByte * 1000 / baud + 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(lineMs, wait)));
+        const int64_t queuedMs = queued * kBitsPerByte * 1000 / baud + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(queuedMs, wait)));
     }
     return true;
 }
