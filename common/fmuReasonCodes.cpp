@@ -15,8 +15,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <functional>
-
 TfmReasonCodes* fmReasonCodes = nullptr;
 
 namespace {
@@ -88,13 +86,14 @@ const TReasonCodeRow* ReasonCodeRows(int* count)
 
 namespace {
 
-// The caption of a bit's row without its leading number, period and blank.
-std::string RowText(int bit, const std::function<std::string(const char*)>& text)
+// The caption of a bit's row (translated, or as written) without its leading number, period
+// and blank.
+std::string RowText(int bit, bool translated)
 {
     for (const auto& row : kRows) {
         if (row.Bit != bit)
             continue;
-        const std::string caption = text(row.Caption);
+        const std::string caption = translated ? GetRes(row.Caption) : std::string(row.Caption);
         const size_t dot = caption.find(". ");
         return dot == std::string::npos ? caption : caption.substr(dot + 2);
     }
@@ -103,15 +102,9 @@ std::string RowText(int bit, const std::function<std::string(const char*)>& text
 
 } // namespace
 
-std::string ReasonCodeExText(int bit)
-{
-    return RowText(bit, [](const char* caption) { return std::string(caption); });
-}
+std::string ReasonCodeExText(int bit) { return RowText(bit, false); }
 
-std::string ReasonCodeExCaption(int bit)
-{
-    return RowText(bit, [](const char* caption) { return GetRes(caption); });
-}
+std::string ReasonCodeExCaption(int bit) { return RowText(bit, true); }
 
 TfmReasonCodes::TfmReasonCodes(QWidget* parent, TMode mode) : TBaseForm(parent), FMode(mode)
 {
