@@ -1,6 +1,7 @@
 #include "LangUtils.h"
 
 #include "DriverTypes.h"
+#include "StringUtils.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -18,14 +19,6 @@ namespace {
 std::mutex gMutex;
 std::optional<std::string> gLanguage;
 std::string gDomain;
-
-std::string lowered(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::string trimmed(const std::string& s)
 {
@@ -46,10 +39,10 @@ std::optional<std::string> readIniValue(const std::string& path, const std::stri
     while (std::getline(in, line)) {
         line = trimmed(line);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = lowered(trimmed(line.substr(1, line.size() - 2)));
-        } else if (current == lowered(section)) {
+            current = LowerAscii(trimmed(line.substr(1, line.size() - 2)));
+        } else if (current == LowerAscii(section)) {
             const size_t eq = line.find('=');
-            if (eq != std::string::npos && lowered(trimmed(line.substr(0, eq))) == lowered(key))
+            if (eq != std::string::npos && LowerAscii(trimmed(line.substr(0, eq))) == LowerAscii(key))
                 return trimmed(line.substr(eq + 1));
         }
     }
@@ -80,12 +73,12 @@ bool writeIniValue(const std::string& path, const std::string& section, const st
                 sectionEnd = i;
                 break;
             }
-            inSection = lowered(trimmed(t.substr(1, t.size() - 2))) == lowered(section);
+            inSection = LowerAscii(trimmed(t.substr(1, t.size() - 2))) == LowerAscii(section);
             if (inSection)
                 sectionEnd = lines.size();
         } else if (inSection) {
             const size_t eq = t.find('=');
-            if (eq != std::string::npos && lowered(trimmed(t.substr(0, eq))) == lowered(key)) {
+            if (eq != std::string::npos && LowerAscii(trimmed(t.substr(0, eq))) == LowerAscii(key)) {
                 lines[i] = entry;
                 written = true;
             }

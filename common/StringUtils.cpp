@@ -46,6 +46,14 @@ std::string quotedField(const std::string& name) { return "\"" + name + "\""; }
 
 } // namespace
 
+std::string LowerAscii(std::string S)
+{
+    for (char& c : S)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return S;
+}
+
 std::string AddLeadingZeros(const std::string& S, int ALength)
 {
     const size_t length = Utf8Length(S);

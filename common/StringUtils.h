@@ -21,6 +21,10 @@ std::string AddLeadingZeros(const std::string& S, int ALength);
 // one included.
 std::string StrToHexSpaced(const std::string& Data, bool ASpaces);
 
+// Text with its ASCII letters in lower case; other bytes as they are (names that compare
+// without regard to case: ini keys, host names).
+std::string LowerAscii(std::string S);
+
 // Code page 866 to code page 1251 byte by byte; "?" for the characters 1251 lacks.
 uint8_t Char866To1251(uint8_t C);
 std::string Str866To1251(const std::string& S);

@@ -1,5 +1,7 @@
 #include "AvahiNames.h"
 
+#include "StringUtils.h"
+
 #include <map>
 #include <sstream>
 
@@ -22,22 +24,14 @@ std::vector<std::string> splitFields(const std::string& line)
     return fields;
 }
 
-// Host names compare as DNS names do: ASCII letters without regard to case.
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string> ParseAvahiHosts(const std::string& output)
 {
     // "=;interface;protocol;name;type;domain;host name;address;port;txt"
     constexpr size_t kHostField = 6;
-    std::map<std::string, std::string> hosts; // by the lower-case name: the first spelling seen
+    // By the lower-case name (host names compare as DNS names do): the first spelling seen.
+    std::map<std::string, std::string> hosts;
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
@@ -45,7 +39,7 @@ std::vector<std::string> ParseAvahiHosts(const std::string& output)
             line.pop_back();
         const auto fields = splitFields(line);
         if (fields.size() > kHostField && fields[0] == "=" && !fields[kHostField].empty())
-            hosts.emplace(lowerAscii(fields[kHostField]), fields[kHostField]);
+            hosts.emplace(LowerAscii(fields[kHostField]), fields[kHostField]);
     }
     std::vector<std::string> names;
     for (const auto& [key, name] : hosts)
