@@ -1,9 +1,8 @@
 #include "PageLoops.h"
 
 #include "ConnectionValues.h"
-#include "untDriver.h"
-
 #include "UiServices.h"
+#include "untDriver.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,9 +9,9 @@
 #include <optional>
 
 class QComboBox;
-class TDriver;
 class QLabel;
 class QPushButton;
+class TDriver;
 
 // "Маппинг налоговых ставок": which VAT rate each of the register's ten tax rows (table 6,
 // field 3) stands for. The bits above the rate code are written back as read.
