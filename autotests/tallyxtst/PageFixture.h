@@ -31,6 +31,14 @@ inline void TypeInto(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// Clicks the page's button of that object name.
+inline void ClickButton(QWidget& page, const char* name)
+{
+    auto* button = page.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
 // The real main window over the scripted fake, shown, for a whole test suite (the saved
 // settings cleared first). CloseMainWindow frees it and the driver again.
 inline TfmMain* OpenMainWindow(TRecordingUiServices& ui)
