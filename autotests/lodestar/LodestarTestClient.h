@@ -98,3 +98,10 @@ private:
     TBlockConnection& FConnection;
     int32_t FObject;
 };
+
+// A SendData call of the object as one block on the wire, for raw pipelines.
+inline std::string SendDataBlock(int32_t objectID, const std::string& hex)
+{
+    return DataBlock::EncodeBlock(
+        DataBlock::EncodeInvoke({objectID, 5, DISPATCH_METHOD, {int32_t(5000), hex, int32_t(0)}}));
+}

@@ -107,7 +107,7 @@ TEST(ServerProgram, NoCallStartsAfterATerminationSignal)
     ASSERT_EQ(TRemoteLodestar(client, object).OpenPort(kCom, 6, 100), 0);
     std::string blocks;
     for (int i = 0; i < 20; ++i)
-        blocks += EncodeBlock(EncodeInvoke({object, 5, DISPATCH_METHOD, {int32_t(5000), "fc", int32_t(0)}}));
+        blocks += SendDataBlock(object, "fc");
     ASSERT_TRUE(client.SendRaw(blocks));
     int answers = 0;
     while (client.ReadBlock(30000))

@@ -154,12 +154,6 @@ TEST(CallBound, AClientsTimeOutsAreCutToTheServersBound)
 
 // Turns ------------------------------------------------------------------------------------
 
-// A SendData block of its own for raw pipelines.
-std::string sendDataBlock(int32_t object, const std::string& hex)
-{
-    return EncodeBlock(EncodeInvoke({object, 5, DISPATCH_METHOD, {int32_t(5000), hex, int32_t(0)}}));
-}
-
 // The polite clients' side of a slow register: the register answers a call only once every
 // polite client has a block waiting at the server (or has no more), so every call of the
 // greedy peer overlaps a waiting block of each polite one.
@@ -234,7 +228,7 @@ TEST(Turns, AfterACallTheOtherWaitingConnectionsGoFirst)
     std::vector<std::function<void()>> clients{[&] {
         std::string blocks;
         for (int i = 0; i < kGreedy; ++i)
-            blocks += sendDataBlock(greedyObject, "a1");
+            blocks += SendDataBlock(greedyObject, "a1");
         ASSERT_TRUE(greedy.SendRaw(blocks));
         while (greedyAnswers < kGreedy && greedy.ReadBlock(10000))
             ++greedyAnswers;
@@ -243,7 +237,7 @@ TEST(Turns, AfterACallTheOtherWaitingConnectionsGoFirst)
         clients.push_back([&, p] {
             const std::string hex = p == 0 ? "b2" : "c3";
             for (int i = 0; i < kPolite; ++i) {
-                ASSERT_TRUE(polite[p].SendRaw(sendDataBlock(politeObject[p], hex)));
+                ASSERT_TRUE(polite[p].SendRaw(SendDataBlock(politeObject[p], hex)));
                 gate->Set(true, false, p);
                 ASSERT_TRUE(polite[p].ReadBlock(10000));
             }
@@ -302,7 +296,7 @@ TEST(Turns, APeerThatClosesMidPipelineStartsNoMoreCalls)
             RunClient([&] {
                 std::string blocks;
                 for (int i = 0; i < kBlocks; ++i)
-                    blocks += sendDataBlock(object, "a1");
+                    blocks += SendDataBlock(object, "a1");
                 ASSERT_TRUE(peer.SendRaw(blocks));
                 while (reg.Commands().empty())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -546,6 +546,14 @@ std::string UserName(Sim& s)
     return s.d.ValueOfFieldString();
 }
 
+// Writes the register's network settings: address 10.1.2.lastOctet, TCP port.
+void SetNetworkAddress(Sim& s, int lastOctet, int port)
+{
+    for (auto [field, octet] : {std::pair{3, 10}, std::pair{4, 1}, std::pair{5, 2}, std::pair{6, lastOctet}})
+        ASSERT_EQ(s.writeInt(16, 1, field, octet), 0);
+    ASSERT_EQ(s.writeInt(21, 1, 4, port), 0);
+}
+
 } // namespace
 
 TEST(SimRegisters, DriverObjectsOnOnePortShareOneRegisterAndOtherPortsHaveTheirOwn)
@@ -576,9 +584,7 @@ TEST(SimRegisters, ATCPAddressReachesTheRegisterWhoseNetworkSettingsNameIt)
     auto registers = std::make_shared<TSimRegisters>(SeedWith(""));
     Sim serial(OnSerialPort(registers, 1));
     ASSERT_EQ(serial.writeText(18, 1, 7, "ООО Ромашка"), 0);
-    for (auto [field, octet] : {std::pair{3, 10}, std::pair{4, 1}, std::pair{5, 2}, std::pair{6, 3}})
-        ASSERT_EQ(serial.writeInt(16, 1, field, octet), 0);
-    ASSERT_EQ(serial.writeInt(21, 1, 4, 7790), 0);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(serial, 3, 7790));
 
     Sim lan(OnTCP(registers, "10.1.2.3", 7790));
     EXPECT_EQ(UserName(lan), "ООО Ромашка");
@@ -599,29 +605,24 @@ TEST(SimRegisters, ATCPAddressFollowsTheRegistersNetworkSettingsAsTheyChange)
     Sim first(OnSerialPort(registers, 1)), second(OnSerialPort(registers, 2));
     ASSERT_EQ(first.writeText(18, 1, 7, "Первая"), 0);
     ASSERT_EQ(second.writeText(18, 1, 7, "Вторая"), 0);
-    const auto setAddress = [](Sim& s, int lastOctet, int port) {
-        for (auto [field, octet] : {std::pair{3, 10}, std::pair{4, 1}, std::pair{5, 2}, std::pair{6, lastOctet}})
-            ASSERT_EQ(s.writeInt(16, 1, field, octet), 0);
-        ASSERT_EQ(s.writeInt(21, 1, 4, port), 0);
-    };
     Sim lan(OnTCP(registers, "10.1.2.3", 7790));
     EXPECT_NE(UserName(lan), "Первая"); // nobody holds the address yet: a register of its own
 
-    setAddress(first, 3, 7790);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(first, 3, 7790));
     EXPECT_EQ(UserName(lan), "Первая");
     // Both hold it: the first reached answers.
-    setAddress(second, 3, 7790);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(second, 3, 7790));
     EXPECT_EQ(UserName(lan), "Первая");
     // The first moves on: the second answers there, the first at its new address.
-    setAddress(first, 4, 7790);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(first, 4, 7790));
     EXPECT_EQ(UserName(lan), "Вторая");
     Sim moved(OnTCP(registers, "10.1.2.4", 7790));
     EXPECT_EQ(UserName(moved), "Первая");
     // Given up by both: the one reached there last.
-    setAddress(second, 5, 7790);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(second, 5, 7790));
     EXPECT_EQ(UserName(lan), "Вторая");
     // And changed back.
-    setAddress(first, 3, 7790);
+    ASSERT_NO_FATAL_FAILURE(SetNetworkAddress(first, 3, 7790));
     EXPECT_EQ(UserName(lan), "Первая");
 }
 

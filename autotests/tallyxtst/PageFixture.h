@@ -8,6 +8,7 @@
 #include "fmuMain.h"
 #include "untDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,6 +30,23 @@ inline void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->clear();
     QTest::keyClicks(edit, text);
+}
+
+// Clicks the page's button of that object name.
+inline void ClickButton(QWidget& page, const char* name)
+{
+    auto* button = page.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+// The window's action (a menu entry) of that text; null when it has none.
+inline QAction* ActionByText(const QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
 }
 
 // The real main window over the scripted fake, shown, for a whole test suite (the saved

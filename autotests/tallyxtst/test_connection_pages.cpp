@@ -456,10 +456,7 @@ TEST_F(ConnectionPages, TheSettingsDialogRefreshesThePageShown)
     main.show();
     auto* connection = main.Pages().PageByClass<TfmConnection>();
     main.SetPage(connection);
-    QAction* menuProperties = nullptr;
-    for (QAction* action : main.findChildren<QAction*>())
-        if (action->text() == "Свойства драйвера...")
-            menuProperties = action;
+    QAction* menuProperties = ActionByText(main, "Свойства драйвера...");
     ASSERT_NE(menuProperties, nullptr);
     const std::pair<const char*, std::function<void()>> dialogs[] = {
         {"Настройка свойств", [&] { main.btnProperties->click(); }},

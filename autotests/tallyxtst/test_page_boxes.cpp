@@ -44,11 +44,14 @@ struct BoxCase
     TBoxKind kind;
 };
 
-void Click(QWidget& page, const char* name)
+// Builds page P and clicks button, refusing the question it asks.
+template <typename P> std::function<void(PageFixture&)> Refused(const char* button)
 {
-    auto* button = page.findChild<QPushButton*>(name);
-    ASSERT_NE(button, nullptr) << name;
-    button->click();
+    return [button](PageFixture& f) {
+        P page;
+        f.ui.confirmAnswers = {false};
+        ClickButton(page, button);
+    };
 }
 
 const BoxCase kCases[] = {
@@ -57,7 +60,7 @@ const BoxCase kCases[] = {
          TfmFirmwareUpdate page;
          f.set(TallyxProp::PortNumber, 0);
          f.ui.confirmAnswers = {false};
-         Click(page, "btnUpdateFirmware");
+         ClickButton(page, "btnUpdateFirmware");
      },
      "Внимание!", BoxKinds::WarningOkCancel},
     {"firmware: the shift is open",
@@ -67,7 +70,7 @@ const BoxCase kCases[] = {
          f.set(TallyxProp::FNSoftVersion, "fn_v_1_2");
          f.set(TallyxProp::ECRMode, 2);
          f.ui.confirmAnswers = {false};
-         Click(page, "btnUpdateFirmware");
+         ClickButton(page, "btnUpdateFirmware");
      },
      "Внимание!", BoxKinds::WarningOkCancel},
     {"dump reader: a block fails",
@@ -76,7 +79,7 @@ const BoxCase kCases[] = {
          page.Initialize();
          f.set(TallyxProp::DataBlockNumber, 2);
          f.fake->setResult(TallyxMethod::GetData, 7);
-         Click(page, "btnStart");
+         ClickButton(page, "btnStart");
          QElapsedTimer timer; // a guard against a hang, not a time limit of the test
          timer.start();
          while (page.Running() && timer.elapsed() < 10000)
@@ -109,37 +112,15 @@ const BoxCase kCases[] = {
      [](PageFixture& f) {
          TfmDBSession page;
          f.fake->setResult(TallyxMethod::DBPrintNextDocument, -41);
-         Click(page, "btnDBPrintKL");
+         ClickButton(page, "btnDBPrintKL");
      },
      kTitle, kPlain},
-    {"tables: initialise every table",
-     [](PageFixture& f) {
-         TfmTable page;
-         f.ui.confirmAnswers = {false};
-         Click(page, "btnInitTable");
-     },
-     "Инициализировать таблицы", BoxKinds::WarningYesNo},
-    {"SD card: format",
-     [](PageFixture& f) {
-         TfmSDCard page;
-         f.ui.confirmAnswers = {false};
-         Click(page, "btnFormatSDCard");
-     },
-     "Отформатировать SD-карту", BoxKinds::WarningYesNo},
-    {"FN: close the fiscal mode",
-     [](PageFixture& f) {
-         TfmFN page;
-         f.ui.confirmAnswers = {false};
-         Click(page, "btnFNCloseFiscalMode");
-     },
-     "Закрытие фискального режима?", BoxKinds::WarningOkCancel},
-    {"reset: general clearing",
-     [](PageFixture& f) {
-         TfmResetSettings page;
-         f.ui.confirmAnswers = {false};
-         Click(page, "btnResetSummary");
-     },
-     "Внимание!", BoxKinds::Question},
+    {"tables: initialise every table", Refused<TfmTable>("btnInitTable"), "Инициализировать таблицы",
+     BoxKinds::WarningYesNo},
+    {"SD card: format", Refused<TfmSDCard>("btnFormatSDCard"), "Отформатировать SD-карту", BoxKinds::WarningYesNo},
+    {"FN: close the fiscal mode", Refused<TfmFN>("btnFNCloseFiscalMode"), "Закрытие фискального режима?",
+     BoxKinds::WarningOkCancel},
+    {"reset: general clearing", Refused<TfmResetSettings>("btnResetSummary"), "Внимание!", BoxKinds::Question},
     {"VAT mapping: written",
      [](PageFixture&) {
          TfmTaxMapping page;
@@ -219,7 +200,7 @@ TEST_F(PageBoxes, FileDialogsOfferEveryFileAlsoOneWithoutADot)
         const std::unique_ptr<QWidget> page = c.page();
         SCOPED_TRACE(page->metaObject()->className() + std::string(".") + c.button);
         ui.filters.clear();
-        Click(*page, c.button);
+        ClickButton(*page, c.button);
         ASSERT_EQ(ui.filters.size(), 1);
         const QList<QStringList> entries = PatternsOf(ui.filters.first());
         bool everyFile = false;

@@ -146,10 +146,7 @@ TEST_F(WorkerPages, TheMainWindowsDriverCallsWaitForTheWorkersRequestInFlight)
         main.SetPage(page);
         for (const char* box : {"chkCheckFM", "chkUseShortStatus"}) // the worker asks GetDeviceMetrics
             page->findChild<QCheckBox*>(box)->setChecked(false);
-        QAction* menuProperties = nullptr;
-        for (QAction* action : main.findChildren<QAction*>())
-            if (action->text() == "Свойства драйвера...")
-                menuProperties = action;
+        QAction* menuProperties = ActionByText(main, "Свойства драйвера...");
         ASSERT_NE(menuProperties, nullptr);
         const auto serveNothing = [](TFakeTallyx&) {};
         {
