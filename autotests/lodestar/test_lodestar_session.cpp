@@ -298,8 +298,10 @@ TEST(Turns, APeerThatClosesMidPipelineStartsNoMoreCalls)
                 for (int i = 0; i < kBlocks; ++i)
                     blocks += SendDataBlock(object, "a1");
                 ASSERT_TRUE(peer.SendRaw(blocks));
-                while (reg.Commands().empty())
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (reg.Commands().empty() && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_FALSE(reg.Commands().empty()) << "no call reached the register";
                 if (halfClose)
                     ::shutdown(peer.Socket(), SHUT_WR);
                 else

@@ -358,7 +358,7 @@ TEST(FullStatusDump, StopDuringTheTablesIsTheLastLineAfterWhatWasWritten)
     EXPECT_EQ(find(lines, " ДЕНЕЖНЫЕ РЕГИСТРЫ:"), lines.size());
 }
 
-TEST(FullStatusDump, CallsInTheOrderOfItsParts)
+TEST(FullStatusDump, CallsInTheOrderOfItsSections)
 {
     DumpDevice device;
     device.d.fake->takeTrace();
